@@ -1,0 +1,31 @@
+# zorva_layer(NAME DIR dir [DEPS targets...] [PKG pkg-config-targets...])
+# One static library per layer of platform/. Sources are the .cpp files below DIR;
+# headers are included as "layer/header.h" with platform/ as the include root.
+function(zorva_layer name)
+  cmake_parse_arguments(L "" "DIR" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${L_DIR}/*.cpp")
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/platform")
+  target_compile_options(${name} PRIVATE -Wall -Wextra -Werror=return-type)
+  target_link_libraries(${name} PUBLIC ${L_DEPS})
+endfunction()
+
+# zorva_tests(LABEL dir [LIBS targets...])
+# One GoogleTest binary per folder of tests/, registered with CTest under LABEL.
+function(zorva_tests label)
+  cmake_parse_arguments(T "" "DIR" "LIBS;ENV" ${ARGN})
+  if(NOT T_DIR)
+    set(T_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${T_DIR}/*.cpp")
+  set(exe test_${label})
+  add_executable(${exe} ${sources})
+  target_compile_options(${exe} PRIVATE -Wall -Wextra)
+  target_link_libraries(${exe} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${exe} PRIVATE
+    ZORVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    ZORVA_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  gtest_discover_tests(${exe}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS ${label} ENVIRONMENT "${T_ENV}")
+endfunction()
