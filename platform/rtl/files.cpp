@@ -1,6 +1,10 @@
 #include "rtl/files.h"
 
+#include "rtl/datetime.h"
+
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -41,16 +44,8 @@ size_t LastDelimiter(const String& s, const char* delimiters) {
 
 // ---- File dates -------------------------------------------------------------------
 
-constexpr Int64 MSecsPerDay = 86400000;
 constexpr int FileDateMinYear = 1980;
 constexpr int FileDateMaxYear = 2107;
-
-// Days from 1899-12-30, the TDateTime origin, to a civil date.
-Int64 DaysFromOrigin(int year, unsigned month, unsigned day) {
-    using namespace std::chrono;
-    static const sys_days origin = sys_days{1899y / December / 30};
-    return (sys_days{std::chrono::year{year} / std::chrono::month{month} / std::chrono::day{day}} - origin).count();
-}
 
 Integer PackFileDate(int year, int month, int day, int hour, int minute, int second) {
     if (year < FileDateMinYear || year > FileDateMaxYear) return 0;
@@ -67,18 +62,18 @@ Integer FileDateOf(std::time_t t) {
 }
 
 struct TUnpackedFileDate {
-    int Year, Month, Day, Hour, Minute, Second;
+    Word Year, Month, Day, Hour, Minute, Second;
 };
 
 // False when the packed value is not a real date and time.
 bool UnpackFileDate(Integer fileDate, TUnpackedFileDate& d) {
     auto bits = static_cast<std::uint32_t>(fileDate);
     std::uint32_t date = bits >> 16, time = bits & 0xFFFF;
-    d = {static_cast<int>(date >> 9) + FileDateMinYear, static_cast<int>((date >> 5) & 15), static_cast<int>(date & 31),
-         static_cast<int>(time >> 11), static_cast<int>((time >> 5) & 63), static_cast<int>(time & 31) * 2};
-    std::chrono::year_month_day ymd{std::chrono::year{d.Year}, std::chrono::month(static_cast<unsigned>(d.Month)),
-                                    std::chrono::day(static_cast<unsigned>(d.Day))};
-    return ymd.ok() && d.Hour < 24 && d.Minute < 60 && d.Second < 60;
+    d = {static_cast<Word>((date >> 9) + FileDateMinYear), static_cast<Word>((date >> 5) & 15),
+         static_cast<Word>(date & 31),      static_cast<Word>(time >> 11),
+         static_cast<Word>((time >> 5) & 63), static_cast<Word>((time & 31) * 2)};
+    TDateTime ignored;
+    return TryEncodeDate(d.Year, d.Month, d.Day, ignored) && TryEncodeTime(d.Hour, d.Minute, d.Second, 0, ignored);
 }
 
 // ---- Attributes -------------------------------------------------------------------
@@ -253,12 +248,8 @@ private:
 
 void SyncFolderOf(const String& path) {
     String dir = ExtractFileDir(path);
-    if (dir.empty()) dir = ".";
-    int handle = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (handle < 0) return;
     // Some file systems cannot flush a folder (EINVAL); the rename has happened anyway.
-    fsync(handle);
-    close(handle);
+    SyncDirectory(dir.empty() ? String(".") : dir);
 }
 
 // The file a write to `path` must replace: the target of a link, else `path` itself.
@@ -276,10 +267,6 @@ String ResolveWriteTarget(const String& path) {
     if (n <= 0) return path;
     String link(buffer.data(), static_cast<size_t>(n));
     return link[0] == '/' ? link : ExtractFilePath(path) + link;
-}
-
-[[noreturn]] void RaiseWriteError(const String& path, int error) {
-    throw EInOutError("Cannot write file \"" + path + "\". " + SystemError(error));
 }
 
 // ---- Command line -----------------------------------------------------------------
@@ -515,34 +502,32 @@ bool FileAge(const String& fileName, TDateTime& fileDateTime) {
     if (stat(fileName.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
     std::tm local{};
     if (!localtime_r(&st.st_mtim.tv_sec, &local)) return false;
-    Int64 days = DaysFromOrigin(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
-                                static_cast<unsigned>(local.tm_mday));
-    Int64 msecs = ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * Int64{1000} +
-                  st.st_mtim.tv_nsec / 1000000;
-    fileDateTime = static_cast<double>(days) + static_cast<double>(msecs) / MSecsPerDay;
+    TDateTime date = 0, time = 0;
+    if (!TryEncodeDate(static_cast<Word>(local.tm_year + 1900), static_cast<Word>(local.tm_mon + 1),
+                       static_cast<Word>(local.tm_mday), date) ||
+        !TryEncodeTime(static_cast<Word>(local.tm_hour), static_cast<Word>(local.tm_min),
+                       static_cast<Word>(std::min(local.tm_sec, 59)), static_cast<Word>(st.st_mtim.tv_nsec / 1000000),
+                       time))
+        return false;
+    fileDateTime = date + time;
     return true;
 }
 
 TDateTime FileDateToDateTime(Integer fileDate) {
     TUnpackedFileDate d;
-    if (!UnpackFileDate(fileDate, d)) throw EConvertError("Invalid argument to date encode");
-    Int64 days = DaysFromOrigin(d.Year, static_cast<unsigned>(d.Month), static_cast<unsigned>(d.Day));
-    return static_cast<double>(days) + ((d.Hour * 60 + d.Minute) * 60 + d.Second) / 86400.0;
+    UnpackFileDate(fileDate, d);
+    return EncodeDate(d.Year, d.Month, d.Day) + EncodeTime(d.Hour, d.Minute, d.Second, 0);
 }
 
 Integer DateTimeToFileDate(TDateTime dateTime) {
-    if (!std::isfinite(dateTime)) return 0;
+    if (!std::isfinite(dateTime) || dateTime < 0) return 0;  // far below the file date range
     // Whole milliseconds first, as the classic decoding does, so 23:59:59.9996 is the next day.
     auto msecs = static_cast<Int64>(std::llround(dateTime * MSecsPerDay));
-    Int64 days = msecs / MSecsPerDay;
-    Int64 msOfDay = msecs % MSecsPerDay;
-    if (msOfDay < 0) return 0;  // before 1899-12-30, far below the file date range
-    using namespace std::chrono;
-    year_month_day ymd{sys_days{1899y / December / 30} + std::chrono::days{days}};
-    Int64 seconds = msOfDay / 1000;
-    return PackFileDate(static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
-                        static_cast<int>(static_cast<unsigned>(ymd.day())), static_cast<int>(seconds / 3600),
-                        static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+    Word year = 0, month = 0, day = 0;
+    DecodeDate(static_cast<TDateTime>(msecs / MSecsPerDay), year, month, day);
+    Int64 seconds = msecs % MSecsPerDay / 1000;
+    return PackFileDate(year, month, day, static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
+                        static_cast<int>(seconds % 60));
 }
 
 Integer FileSetDate(const String& fileName, Integer age) {
@@ -564,7 +549,7 @@ Integer FileSetDate(const String& fileName, Integer age) {
 
 // ---- Whole files ------------------------------------------------------------------
 
-void AtomicWriteFile(const String& path, std::string_view data, int mode, bool syncFolder) {
+int TryAtomicWriteFile(const String& path, std::string_view data, int mode, bool syncFolder) {
     String target = ResolveWriteTarget(path);
     struct stat existing {};
     bool exists = stat(target.c_str(), &existing) == 0;
@@ -575,11 +560,42 @@ void AtomicWriteFile(const String& path, std::string_view data, int mode, bool s
     else setMode = false;  // 0666 through the umask, from open()
 
     TTempFile temp(target, setMode ? 0600 : 0666);
-    if (temp.Handle() < 0) RaiseWriteError(path, temp.Error());
+    if (temp.Handle() < 0) return temp.Error();
     if (!temp.Write(data.data(), data.size()) || (setMode && !temp.SetMode(finalMode)) || !temp.Finish() ||
         !temp.Commit(target, true))
-        RaiseWriteError(path, temp.Error());
+        return temp.Error();
     if (syncFolder) SyncFolderOf(target);
+    return 0;
+}
+
+void AtomicWriteFile(const String& path, std::string_view data, int mode, bool syncFolder) {
+    if (int error = TryAtomicWriteFile(path, data, mode, syncFolder))
+        throw EInOutError("Cannot write file \"" + path + "\". " + SystemError(error));
+}
+
+bool SyncDirectory(const String& dir) {
+    int handle = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0) return false;
+    bool ok = fsync(handle) == 0;
+    close(handle);
+    return ok;
+}
+
+TFolderLock::TFolderLock(const String& dir) {
+    FHandle = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (FHandle < 0) return;
+    int rc;
+    while ((rc = flock(FHandle, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (rc != 0) {
+        close(FHandle);
+        FHandle = -1;
+    }
+}
+
+TFolderLock::~TFolderLock() {
+    // Closing the folder releases the lock.
+    if (FHandle >= 0) close(FHandle);
 }
 
 bool TryReadFile(const String& path, std::string& data) {
@@ -644,6 +660,26 @@ String GetEnvironmentVariable(const String& name) {
 String GetTempDir() {
     String dir = GetEnvironmentVariable("TMPDIR");
     return IncludeTrailingPathDelimiter(dir.empty() ? String("/tmp") : dir);
+}
+
+String UserConfigDir() {
+    String dir = GetEnvironmentVariable("XDG_CONFIG_HOME");
+    // The XDG rules ignore a relative value.
+    if (!dir.empty() && dir[0] == PathDelim) return IncludeTrailingPathDelimiter(dir);
+    String home = GetEnvironmentVariable("HOME");
+    if (home.empty()) {
+        passwd entry{}, *found = nullptr;
+        std::vector<char> buffer(16384);
+        if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found) home = found->pw_dir;
+    }
+    return IncludeTrailingPathDelimiter(ExcludeTrailingPathDelimiter(home)) + ".config/";
+}
+
+String MachineConfigDir() {
+    String dirs = GetEnvironmentVariable("XDG_CONFIG_DIRS");
+    String first = dirs.substr(0, dirs.find(PathSep));
+    if (!first.empty() && first[0] == PathDelim) return IncludeTrailingPathDelimiter(first);
+    return "/etc/xdg/";
 }
 
 } // namespace vcl

@@ -133,9 +133,31 @@ Integer FileSetDate(const String& fileName, Integer age);
 // the old file as it was, removes the new one and raises EInOutError
 // 'Cannot write file "path". reason'.
 void AtomicWriteFile(const String& path, std::string_view data, int mode = -1, bool syncFolder = true);
+// AtomicWriteFile that returns 0, or the system error number instead of raising.
+int TryAtomicWriteFile(const String& path, std::string_view data, int mode = -1, bool syncFolder = true);
+// Flushes a folder's entries (new, renamed and removed names) to disk; false when the
+// folder cannot be opened or flushed.
+bool SyncDirectory(const String& dir);
 // Reads a whole file into `data`. False when the file does not exist; any other failure
 // raises EInOutError 'Cannot read file "path". reason'.
 bool TryReadFile(const String& path, std::string& data);
+
+// An exclusive advisory lock on a folder (flock) held for the object's lifetime. Writers
+// that read, change and replace files in the folder take it, so that two such cycles
+// never interleave, across processes too. Blocks until the lock is free; a folder that
+// cannot be opened is left unlocked. Not reentrant: a second lock on the same folder in
+// the same thread waits for ever.
+class TFolderLock {
+public:
+    explicit TFolderLock(const String& dir);
+    ~TFolderLock();
+    TFolderLock(const TFolderLock&) = delete;
+    TFolderLock& operator=(const TFolderLock&) = delete;
+    bool Locked() const { return FHandle >= 0; }
+
+private:
+    int FHandle = -1;
+};
 
 // ---- Command line and environment --------------------------------------------------
 
@@ -149,5 +171,10 @@ Integer ParamCount();
 String GetEnvironmentVariable(const String& name);
 // The folder for temporary files ($TMPDIR, else /tmp), with a trailing '/'.
 String GetTempDir();
+// The user's configuration folder: $XDG_CONFIG_HOME, else ~/.config; with a trailing '/'.
+String UserConfigDir();
+// The machine's configuration folder: the first of $XDG_CONFIG_DIRS, else /etc/xdg; with
+// a trailing '/'.
+String MachineConfigDir();
 
 } // namespace vcl
