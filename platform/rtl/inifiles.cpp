@@ -2,14 +2,13 @@
 
 #include <sys/stat.h>
 
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <string_view>
 #include <vector>
 
 #include "rtl/datetime.h"
+#include "rtl/detail/textnumbers.h"
 #include "rtl/files.h"
 #include "rtl/formatsettings.h"
 
@@ -17,22 +16,8 @@ namespace vcl {
 
 namespace {
 
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-    return true;
-}
-
-// Blanks and control characters go, as the classic Trim removes them.
-std::string_view TrimView(std::string_view s) {
-    size_t first = 0, last = s.size();
-    while (first < last && static_cast<unsigned char>(s[first]) <= ' ') ++first;
-    while (last > first && static_cast<unsigned char>(s[last - 1]) <= ' ') --last;
-    return s.substr(first, last - first);
-}
+using detail::SameTextAscii;
+using detail::TrimText;
 
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
@@ -44,7 +29,7 @@ void CheckSectionName(std::string_view section) {
 }
 
 void CheckKeyName(std::string_view section, std::string_view key) {
-    std::string_view name = TrimView(key);
+    std::string_view name = TrimText(key);
     if (name.empty() || HasLineBreak(key) || name.find('=') != std::string_view::npos || name[0] == '[' ||
         name[0] == ';' || name[0] == '#')
         throw EIniFileException("Invalid key name " + Quoted(key) + " in section " + Quoted(section));
@@ -54,84 +39,6 @@ void CheckValue(std::string_view section, std::string_view key, std::string_view
     if (HasLineBreak(value))
         throw EIniFileException("Invalid value for key " + Quoted(key) + " in section " + Quoted(section) +
                                 ": it contains a line break");
-}
-
-// ---- Numbers ----------------------------------------------------------------------
-
-bool ParseInteger(std::string_view text, Integer& value) {
-    text = TrimView(text);
-    bool negative = false;
-    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
-        negative = text[0] == '-';
-        text.remove_prefix(1);
-    }
-    int base = 10;
-    if (!text.empty() && text[0] == '$') {
-        base = 16;
-        text.remove_prefix(1);
-    } else if (text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text.remove_prefix(2);
-    }
-    if (text.empty()) return false;
-    std::uint64_t magnitude = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
-    if (error != std::errc() || end != text.data() + text.size()) return false;
-    if (base == 16) {
-        // Eight hex digits fill the 32 bits, sign included: $FFFFFFFF is -1.
-        if (magnitude > 0xFFFFFFFFull) return false;
-        auto bits = static_cast<Integer>(static_cast<std::uint32_t>(magnitude));
-        value = negative ? static_cast<Integer>(0u - static_cast<std::uint32_t>(bits)) : bits;
-        return true;
-    }
-    if (magnitude > (negative ? 2147483648ull : 2147483647ull)) return false;
-    value = negative ? static_cast<Integer>(-static_cast<Int64>(magnitude)) : static_cast<Integer>(magnitude);
-    return true;
-}
-
-// FloatToStr: 15 significant digits, exponent only when needed ("1E20", "1.5E-7").
-String FloatText(double value) {
-    if (std::isnan(value)) return "NAN";
-    if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
-    char buffer[64];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
-    String text(buffer, error == std::errc() ? end : buffer);
-    String result;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '.') {
-            result += FormatSettings().DecimalSeparator;
-        } else if (c == 'e') {
-            result += 'E';
-            size_t digits = i + 1;
-            if (digits < text.size() && (text[digits] == '+' || text[digits] == '-')) {
-                if (text[digits] == '-') result += '-';
-                ++digits;
-            }
-            while (digits + 1 < text.size() && text[digits] == '0') ++digits;
-            result += text.substr(digits);
-            break;
-        } else {
-            result += c;
-        }
-    }
-    return result;
-}
-
-bool ParseFloat(std::string_view text, double& value) {
-    text = TrimView(text);
-    const char separator = FormatSettings().DecimalSeparator;
-    String plain;
-    for (char c : text) {
-        if (c == separator) plain += '.';
-        else if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == 'e' || c == 'E') plain += c;
-        else return false;  // '.' too, unless it is the separator
-    }
-    std::string_view digits(plain);
-    if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
-    if (digits.empty() || digits[0] == '+') return false;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    return error == std::errc() && end == digits.data() + digits.size();
 }
 
 // ---- The default folder -------------------------------------------------------------
@@ -227,12 +134,12 @@ public:
         CheckSectionName(section);
         CheckKeyName(section, key);
         CheckValue(section, key, value);
-        const std::string_view name = TrimView(section), ident = TrimView(key), text = TrimView(value);
+        const std::string_view name = TrimText(section), ident = TrimText(key), text = TrimText(value);
         TSection* s = FindSection(name);
         if (!s) {
             TSection& last = FSections.back();
             bool empty = FSections.size() == 1 && last.Lines.empty();
-            if (!empty && !(last.Lines.empty() ? !last.HasHeader : TrimView(last.Lines.back().Raw).empty()))
+            if (!empty && !(last.Lines.empty() ? !last.HasHeader : TrimText(last.Lines.back().Raw).empty()))
                 last.Lines.push_back(TLine{});
             s = &FSections.emplace_back();
             s->Name = name;
@@ -281,12 +188,12 @@ private:
     };
 
     void AddLine(std::string_view raw) {
-        std::string_view text = TrimView(raw);
+        std::string_view text = TrimText(raw);
         if (!text.empty() && text[0] == '[') {
             size_t close = text.find(']');
             if (close != std::string_view::npos) {
                 TSection& s = FSections.emplace_back();
-                s.Name = TrimView(text.substr(1, close - 1));
+                s.Name = TrimText(text.substr(1, close - 1));
                 s.Header = raw;
                 s.HasHeader = true;
                 return;
@@ -295,10 +202,10 @@ private:
         TLine line{String(raw), {}, {}, false};
         size_t eq = text.find('=');
         if (!text.empty() && text[0] != ';' && text[0] != '#' && eq != std::string_view::npos) {
-            std::string_view key = TrimView(text.substr(0, eq));
+            std::string_view key = TrimText(text.substr(0, eq));
             if (!key.empty()) {
                 line.Key = key;
-                line.Value = TrimView(text.substr(eq + 1));
+                line.Value = TrimText(text.substr(eq + 1));
                 line.IsKey = true;
             }
         }
@@ -306,9 +213,9 @@ private:
     }
 
     const TSection* FindSection(std::string_view name) const {
-        name = TrimView(name);
+        name = TrimText(name);
         for (const TSection& section : FSections)
-            if (section.HasHeader && SameName(section.Name, name)) return &section;
+            if (section.HasHeader && SameTextAscii(section.Name, name)) return &section;
         return nullptr;
     }
     TSection* FindSection(std::string_view name) {
@@ -316,9 +223,9 @@ private:
     }
 
     static const TLine* FindKey(const TSection& section, std::string_view key) {
-        key = TrimView(key);
+        key = TrimText(key);
         for (const TLine& line : section.Lines)
-            if (line.IsKey && SameName(line.Key, key)) return &line;
+            if (line.IsKey && SameTextAscii(line.Key, key)) return &line;
         return nullptr;
     }
     static TLine* FindKey(TSection& section, std::string_view key) {
@@ -332,7 +239,7 @@ private:
             if (section.Lines[i - 1].IsKey) return i;
         for (size_t i = section.Lines.size(); i > 0; --i) {
             const String& raw = section.Lines[i - 1].Raw;
-            std::string_view text = TrimView(raw);
+            std::string_view text = TrimText(raw);
             if (!text.empty() && text[0] != ';' && text[0] != '#') return i;
         }
         return 0;
@@ -383,18 +290,18 @@ String Unquoted(const String& value) {
 bool TCustomIniFile::SectionExists(const String& section) {
     TStringList sections;
     ReadSections(sections);
-    return sections.IndexOf(String(TrimView(section))) >= 0;
+    return sections.IndexOf(String(TrimText(section))) >= 0;
 }
 
 bool TCustomIniFile::ValueExists(const String& section, const String& ident) {
     TStringList keys;
     ReadSection(section, keys);
-    return keys.IndexOf(String(TrimView(ident))) >= 0;
+    return keys.IndexOf(String(TrimText(ident))) >= 0;
 }
 
 Integer TCustomIniFile::ReadInteger(const String& section, const String& ident, Integer def) {
     Integer value = def;
-    return ParseInteger(ReadString(section, ident, ""), value) ? value : def;
+    return detail::TryTextToInteger(ReadString(section, ident, ""), value) ? value : def;
 }
 
 void TCustomIniFile::WriteInteger(const String& section, const String& ident, Integer value) {
@@ -402,11 +309,11 @@ void TCustomIniFile::WriteInteger(const String& section, const String& ident, In
 }
 
 bool TCustomIniFile::ReadBool(const String& section, const String& ident, bool def) {
-    String text(TrimView(ReadString(section, ident, "")));
+    String text(TrimText(ReadString(section, ident, "")));
     Integer number = 0;
-    if (ParseInteger(text, number)) return number != 0;
-    if (SameName(text, "true")) return true;
-    if (SameName(text, "false")) return false;
+    if (detail::TryTextToInteger(text, number)) return number != 0;
+    if (SameTextAscii(text, "true")) return true;
+    if (SameTextAscii(text, "false")) return false;
     return def;
 }
 
@@ -416,11 +323,11 @@ void TCustomIniFile::WriteBool(const String& section, const String& ident, bool 
 
 double TCustomIniFile::ReadFloat(const String& section, const String& ident, double def) {
     double value = def;
-    return ParseFloat(ReadString(section, ident, ""), value) ? value : def;
+    return detail::TryTextToFloat(ReadString(section, ident, ""), value) ? value : def;
 }
 
 void TCustomIniFile::WriteFloat(const String& section, const String& ident, double value) {
-    WriteString(section, ident, FloatText(value));
+    WriteString(section, ident, detail::FloatToText(value));
 }
 
 TDateTime TCustomIniFile::ReadDate(const String& section, const String& ident, TDateTime def) {
