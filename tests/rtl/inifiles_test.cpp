@@ -2,6 +2,8 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -425,4 +427,41 @@ TEST(MemIniFile, ChangesReachTheFileOnlyWithUpdateFile) {
     } catch (const EIniFileException& e) {
         EXPECT_EQ(e.Message(), "Unable to write to " + temp.Path() + "/none/x.ini: No such file or directory");
     }
+}
+
+TEST(IniFile, ConcurrentProcessesLoseNoWrites) {
+    TTempFolder temp;
+    const String path = temp.Path() + "/shared.ini";
+    constexpr int Writers = 4, KeysEach = 20;
+    std::vector<pid_t> children;
+    for (int w = 0; w < Writers; ++w) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int rc = 0;
+            try {
+                TIniFile ini(path);
+                for (int k = 0; k < KeysEach; ++k)
+                    ini.WriteInteger("Writer" + std::to_string(w % 2), "k" + std::to_string(w) + "_" + std::to_string(k), k);
+            } catch (...) {
+                rc = 1;
+            }
+            _exit(rc);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    TIniFile ini(path);
+    TStringList keys;
+    int total = 0;
+    for (const char* section : {"Writer0", "Writer1"}) {
+        ini.ReadSection(section, keys);
+        total += keys.Count();
+    }
+    EXPECT_EQ(total, Writers * KeysEach);
+    EXPECT_EQ(ini.ReadInteger("Writer1", "k3_19", -1), 19);
 }

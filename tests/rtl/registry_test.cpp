@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -443,4 +445,36 @@ TEST_F(Registry, RegIniFileWithoutItsKeyTouchesNothingElse) {
     TStringList list;
     ini.ReadSections(list);
     EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(Registry, ConcurrentProcessesLoseNoValues) {
+    constexpr int Writers = 4, ValuesEach = 20;
+    std::vector<pid_t> children;
+    for (int w = 0; w < Writers; ++w) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int rc = 0;
+            try {
+                TRegistry reg;
+                if (!reg.OpenKey("Software\\Race", true)) _exit(2);
+                for (int v = 0; v < ValuesEach; ++v) reg.WriteInteger("v" + std::to_string(w) + "_" + std::to_string(v), v);
+            } catch (...) {
+                rc = 1;
+            }
+            _exit(rc);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("Software\\Race", false));
+    TStringList names;
+    reg.GetValueNames(names);
+    EXPECT_EQ(names.Count(), Writers * ValuesEach);
+    EXPECT_EQ(reg.ReadInteger("v2_19"), 19);
 }
