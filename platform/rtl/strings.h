@@ -99,8 +99,10 @@ public:
     void BeginUpdate();
     void EndUpdate();
 
-    // UTF-8 text; a leading UTF-8 byte order mark is skipped. Files that cannot be opened or
-    // created raise EFOpenError / EFCreateError naming the file and the system's reason.
+    // The lines as Text, UTF-8; loading skips a leading UTF-8 byte order mark. Streams are
+    // read from their position to the end and written at their position. A file is read
+    // under a shared lock (fmShareDenyWrite) and written through fmCreate; one that cannot be
+    // opened or created raises EFOpenError / EFCreateError naming it and the system's reason.
     virtual void LoadFromFile(const std::string& fileName);
     virtual void LoadFromStream(TStream& stream);
     virtual void SaveToFile(const std::string& fileName) const;

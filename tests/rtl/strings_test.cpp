@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rtl/classes.h"
+#include "rtl/streams.h"
 
 using namespace vcl;
 
@@ -425,6 +426,64 @@ TEST(StringList, CustomSortAndSortOrderAnUnsortedList) {
     EXPECT_FALSE(list.Sorted()) << "Sort orders once; it does not keep the list sorted";
 }
 
+namespace {
+// The least a TStrings descendant provides; everything else comes from TStrings itself.
+class TVectorStrings : public TStrings {
+public:
+    std::vector<std::pair<std::string, TObject*>> Items;
+    int UpdatesStarted = 0;
+    void Clear() override { Items.clear(); }
+    void Delete(int index) override { Items.erase(Items.begin() + index); }
+    void Insert(int index, const std::string& s) override { Items.insert(Items.begin() + index, {s, nullptr}); }
+
+protected:
+    std::string Get(int index) const override { return Items.at(static_cast<size_t>(index)).first; }
+    int GetCount() const override { return static_cast<int>(Items.size()); }
+    TObject* GetObject(int index) const override { return Items.at(static_cast<size_t>(index)).second; }
+    void PutObject(int index, TObject* object) override { Items.at(static_cast<size_t>(index)).second = object; }
+    void SetUpdateState(bool updating) override { UpdatesStarted += updating ? 1 : 0; }
+};
+} // namespace
+
+TEST(Strings, DescendantsGetEditingTextAndValuesFromTheBaseClass) {
+    int live = 0;
+    TCounted a(live), b(live);
+    TVectorStrings s;
+    s.AddObject("a", &a);
+    s.Add("middle");
+    s.AddObject("b", &b);
+    s.Move(0, 2);
+    EXPECT_EQ(LinesOf(s), (Lines{"middle", "b", "a"}));
+    EXPECT_EQ(s.Objects(2), &a);
+    s.Exchange(1, 2);
+    EXPECT_EQ(LinesOf(s), (Lines{"middle", "a", "b"}));
+    EXPECT_EQ(s.Objects(1), &a);
+    EXPECT_EQ(s.Objects(2), &b);
+    s.SetStrings(1, "A=1");
+    EXPECT_EQ(s.Strings(1), "A=1");
+    EXPECT_EQ(s.Objects(1), &a) << "replacing a string keeps its object";
+    EXPECT_EQ(s.IndexOf("B"), 2);
+    EXPECT_EQ(s.Values("a"), "1");
+    s.SetValue("a", "2");
+    EXPECT_EQ(s.Strings(1), "a=2") << "the line is rewritten with the name as given";
+
+    s.UpdatesStarted = 0;
+    s.SetText("x\ny\n");
+    EXPECT_EQ(LinesOf(s), (Lines{"x", "y"}));
+    EXPECT_EQ(s.UpdatesStarted, 1);
+    s.SetCommaText("\"p q\",r");
+    EXPECT_EQ(s.CommaText(), "\"p q\",r");
+
+    TStringList source;
+    source.AddObject("from list", &b);
+    s.Assign(&source);
+    EXPECT_EQ(LinesOf(s), (Lines{"from list"}));
+    EXPECT_EQ(s.Objects(0), &b);
+    TStringList back;
+    back.Assign(&s);
+    EXPECT_TRUE(back.Equals(&s));
+}
+
 TEST(StringList, DefinesTheStringsPropertyForStreaming) {
     struct TRecordingFiler : TFiler {
         std::vector<std::pair<std::string, bool>> Defined;
@@ -446,6 +505,19 @@ TEST(StringList, DefinesTheStringsPropertyForStreaming) {
     TRecordingFiler filled;
     list.DefineProperties(filled);
     EXPECT_EQ(filled.Defined, (std::vector<std::pair<std::string, bool>>{{"Strings", true}}));
+}
+
+TEST(StringListStreams, LoadReadsFromThePositionAndSaveWritesAtIt) {
+    TStringStream in("skip|\xEF\xBB\xBFone\ntwo");
+    in.SetPosition(5);
+    TStringList list;
+    list.LoadFromStream(in);
+    EXPECT_EQ(LinesOf(list), (Lines{"one", "two"}));
+
+    TStringStream out("head:");
+    out.Seek(0, soEnd);
+    list.SaveToStream(out);
+    EXPECT_EQ(out.DataString(), "head:one\r\ntwo\r\n");
 }
 
 class StringListFile : public ::testing::Test {
