@@ -1,7 +1,5 @@
 #include "rtl/files.h"
 
-#include "rtl/datetime.h"
-
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -21,6 +19,8 @@
 #include <random>
 #include <vector>
 
+#include "rtl/datetime.h"
+
 namespace vcl {
 
 namespace detail {
@@ -37,10 +37,8 @@ String SystemError(int error) { return std::strerror(error); }
 
 // ---- Names ------------------------------------------------------------------------
 
-size_t LastDelimiter(const String& s, const char* delimiters) {
-    size_t pos = s.find_last_of(delimiters);
-    return pos;  // npos when absent
-}
+// The position of the last of `delimiters` in `s`, or npos.
+size_t LastDelimiter(const String& s, const char* delimiters) { return s.find_last_of(delimiters); }
 
 // ---- File dates -------------------------------------------------------------------
 

@@ -120,7 +120,7 @@ private:
 // file in IniFileFolder(), as the classic system folder for INI files. Values enclosed in
 // a pair of double or single quotes are read without them, as the profile functions do.
 // A write that fails raises EIniFileException "Unable to write to <file>: <reason>" and
-// leaves the file as it was.
+// leaves the file as it was; a file that exists but cannot be read raises EInOutError.
 class TIniFile : public TCustomIniFile {
     VCL_CLASS(TIniFile, TCustomIniFile)
 public:
