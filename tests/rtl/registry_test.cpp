@@ -257,13 +257,13 @@ TEST_F(Registry, ValueNamesIgnoreCaseAndKeepTheirSpelling) {
 TEST_F(Registry, RootsAreSeparateFolders) {
     TRegistry reg;
     reg.SetRootKey(HKEY_CLASSES_ROOT);
-    for (const char* name : {"Excel.Application", "Excel.Sheet", "Word.Document"}) EXPECT_TRUE(reg.CreateKey(name));
+    for (const char* name : {"Sheet.Application", "Sheet.Workbook", "Text.Document"}) EXPECT_TRUE(reg.CreateKey(name));
     reg.SetRootKey(HKEY_LOCAL_MACHINE);
     ASSERT_TRUE(reg.OpenKey("Software\\Classes", false));
     TStringList names;
     reg.GetKeyNames(names);
-    EXPECT_EQ(Items(names), (Lines{"Excel.Application", "Excel.Sheet", "Word.Document"}));
-    EXPECT_TRUE(DirectoryExists(MachineDir() + "/Software/Classes/Excel.Sheet"));
+    EXPECT_EQ(Items(names), (Lines{"Sheet.Application", "Sheet.Workbook", "Text.Document"}));
+    EXPECT_TRUE(DirectoryExists(MachineDir() + "/Software/Classes/Sheet.Workbook"));
     reg.SetRootKey(HKEY_CURRENT_USER);
     EXPECT_EQ(reg.CurrentPath(), "") << "changing the root closes the key";
     EXPECT_FALSE(reg.KeyExists("Software\\Classes"));
