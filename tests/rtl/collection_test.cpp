@@ -5,6 +5,7 @@
 
 #include "rtl/classes.h"
 #include "rtl/component.h"
+#include "rtl/filer.h"
 
 using namespace vcl;
 
@@ -32,6 +33,7 @@ public:
         FTitle = title;
         Changed(false);
     }
+    static void Publish(TPublisher<TColumn>& p) { p.Property("Title", &TColumn::Title, &TColumn::SetTitle); }
     void Assign(TPersistent* source) override {
         if (auto* column = dynamic_cast<TColumn*>(source)) {
             SetTitle(column->Title());
@@ -265,4 +267,19 @@ TEST(Collection, NamePathsGoThroughTheOwnersPublishedProperty) {
     TColumn alone(nullptr);
     EXPECT_EQ(alone.GetNamePath(), "TColumn");
     EXPECT_EQ(alone.Index(), -1);
+}
+
+TEST(Collection, ItemsRoundTripThroughAFormDescription) {
+    TGrid grid(nullptr);
+    grid.SetName("Grid1");
+    grid.Columns()->Add()->SetTitle("Name");
+    grid.Columns()->Add()->SetTitle("it's");
+    std::string text = ComponentToString(&grid);
+    EXPECT_NE(text.find("Columns = <"), std::string::npos) << text;
+
+    TGrid back(nullptr);
+    back.Columns()->Add()->SetTitle("replaced");
+    ReadComponentFromString(text, &back);
+    EXPECT_EQ(Titles(*back.Columns()), (std::vector<std::string>{"Name", "it's"}));
+    EXPECT_EQ(liveItems, 4);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rtl/classes.h"
+#include "rtl/filer.h"
 #include "rtl/streams.h"
 
 using namespace vcl;
@@ -518,6 +519,38 @@ TEST(StringListStreams, LoadReadsFromThePositionAndSaveWritesAtIt) {
     out.Seek(0, soEnd);
     list.SaveToStream(out);
     EXPECT_EQ(out.DataString(), "head:one\r\ntwo\r\n");
+}
+
+namespace {
+class TLinesHolder : public TComponent {
+    VCL_CLASS(TLinesHolder, TComponent)
+public:
+    using TComponent::TComponent;
+    TStringList* Lines() const { return const_cast<TStringList*>(&FLines); }
+    void SetLines(TStringList* lines) { FLines.Assign(lines); }
+    static void Publish(TPublisher<TLinesHolder>& p) { p.Property("Lines", &TLinesHolder::Lines, &TLinesHolder::SetLines); }
+
+private:
+    TStringList FLines;
+};
+} // namespace
+
+TEST(StringListStreaming, LinesRoundTripThroughAFormDescription) {
+    TLinesHolder holder(nullptr);
+    holder.SetName("Holder1");
+    Fill(*holder.Lines(), {"first", "it's", ""});
+    std::string text = ComponentToString(&holder);
+    EXPECT_NE(text.find("Lines.Strings = ("), std::string::npos) << text;
+    EXPECT_NE(text.find("'it''s'"), std::string::npos) << text;
+
+    TLinesHolder back(nullptr);
+    back.Lines()->Add("replaced");
+    ReadComponentFromString(text, &back);
+    EXPECT_EQ(LinesOf(*back.Lines()), (Lines{"first", "it's", ""}));
+
+    TLinesHolder empty(nullptr);
+    empty.SetName("Empty1");
+    EXPECT_EQ(ComponentToString(&empty).find("Lines."), std::string::npos) << "an empty list is not stored";
 }
 
 class StringListFile : public ::testing::Test {
