@@ -159,18 +159,27 @@ PangoFontDescription* NewDescription(const TFont& font, double emPixels) {
     return desc;
 }
 
-// A positive Height is the cell height (ascent + descent); Pango wants the em size.
+// The line height (ascent + descent, in whole pixels as drawn) of the font at `em` pixels.
+Integer CellPixels(const TFont& font, double em) {
+    PangoFontDescription* desc = NewDescription(font, em);
+    PangoFontMetrics* m = pango_context_get_metrics(System().ScreenContext, desc, nullptr);
+    Integer cell = PANGO_PIXELS(pango_font_metrics_get_ascent(m)) + PANGO_PIXELS(pango_font_metrics_get_descent(m));
+    pango_font_metrics_unref(m);
+    pango_font_description_free(desc);
+    return cell;
+}
+
+// A positive Height is the cell height (ascent + descent); Pango wants the em size: the
+// largest one whose cell, rounded as drawn, still fits the Height.
 double EmPixels(const TFont& font) {
     constexpr double kDefaultEm = 12;  // Height 0: "a reasonable default size"
     if (font.Height() < 0) return -font.Height();
     if (font.Height() == 0) return kDefaultEm;
     constexpr double kProbe = 1000;
-    PangoFontDescription* probe = NewDescription(font, kProbe);
-    PangoFontMetrics* m = pango_context_get_metrics(System().ScreenContext, probe, nullptr);
-    double cell = static_cast<double>(pango_font_metrics_get_ascent(m) + pango_font_metrics_get_descent(m)) / PANGO_SCALE;
-    pango_font_metrics_unref(m);
-    pango_font_description_free(probe);
-    return cell > 0 ? std::round(font.Height() * kProbe / cell) : font.Height();
+    double cell = CellPixels(font, kProbe);
+    double em = cell > 0 ? std::round(font.Height() * kProbe / cell) : font.Height();
+    while (em > 1 && CellPixels(font, em) > font.Height()) --em;
+    return em;
 }
 
 } // namespace
