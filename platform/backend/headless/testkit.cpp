@@ -162,6 +162,8 @@ void ProcessMessages() {
     // Bounded: a program that keeps posting to itself must not hang the test.
     for (int round = 0; round < 1000; ++round) {
         Application().ProcessMessages();
+        // The modal loop below a hook cannot look at ModalResult while the hook runs.
+        detail::CheckModalClose();
         Application().Idle(false);
         if (!detail::HasPendingMessages()) return;
     }

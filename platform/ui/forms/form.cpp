@@ -288,7 +288,8 @@ void TCustomForm::CloseModal() {
             DoClose(action);
         }
         if (action == caNone) FModalResult = mrNone;
-        else if (action == caFree) Release();
+        else FModalClosed = true;
+        if (action == caFree) Release();
     } catch (const Exception&) {
         FModalResult = mrNone;
         Application().HandleException(this);

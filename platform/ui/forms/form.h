@@ -45,6 +45,10 @@ using TCloseQueryEvent = TEvent<void(TObject* Sender, bool& CanClose)>;
 using TShortCutEvent = TEvent<void(TWMKey& Msg, bool& Handled)>;
 using THelpEvent = TEvent<bool(Word Command, Integer Data, bool& CallHelp)>;
 
+namespace detail {
+void CheckModalClose();
+}
+
 class TCustomForm : public TWinControl {
     VCL_CLASS(TCustomForm, TWinControl)
 public:
@@ -188,6 +192,7 @@ protected:
 
 private:
     friend bool InitInheritedComponent(TComponent* instance, TClass rootAncestor);
+    friend void detail::CheckModalClose();
     void SetActive(bool value);
     void SetWindowFocus();
     void CloseModal();
@@ -219,6 +224,7 @@ private:
     Integer FPendingClientWidth = -1;
     Integer FPendingClientHeight = -1;
     TModalResult FModalResult = mrNone;
+    bool FModalClosed = false;          // CloseModal accepted the ModalResult
     TWinControl* FActiveControl = nullptr;
     TWinControl* FFocusedControl = nullptr;
     int FFocusCount = 0;
@@ -238,6 +244,13 @@ public:
 // `rootAncestor` (ancestors first) into the instance; true when at least one was found.
 // A form then fires OnCreate.
 bool InitInheritedComponent(TComponent* instance, TClass rootAncestor);
+
+namespace detail {
+// What a modal loop does after each message, for the innermost modal form: when its
+// ModalResult is set, ask CloseQuery and OnClose. Modal hooks that act while the loop
+// waits for them call it after handling their input.
+void CheckModalClose();
+} // namespace detail
 
 // Called once for every form shown modally, when the form has settled (nothing is waiting
 // in the queue) and before its loop waits for input. Test kits and automation act there.

@@ -1,5 +1,6 @@
 // TCustomForm::ShowModal: the nested message loop of a modal form.
 
+#include <algorithm>
 #include <vector>
 
 #include "ui/controls/detail/controls_internal.h"
@@ -15,6 +16,11 @@ namespace detail {
 void RunModalHook(TCustomForm& form);
 
 namespace {
+std::vector<TCustomForm*>& ModalStack() {
+    static std::vector<TCustomForm*> stack;
+    return stack;
+}
+
 // Disables every visible, enabled top-level window but `keep`; returns them.
 std::vector<HWND> DisableTaskWindows(HWND keep) {
     std::vector<HWND> disabled;
@@ -32,6 +38,13 @@ void EnableTaskWindows(const std::vector<HWND>& windows) {
         if (IsWindow(t)) EnableWindow(t, true);
 }
 } // namespace
+
+void CheckModalClose() {
+    auto& stack = ModalStack();
+    if (stack.empty()) return;
+    TCustomForm* form = stack.back();
+    if (form->FModalResult != mrNone && !form->FModalClosed) form->CloseModal();
+}
 } // namespace detail
 
 int TCustomForm::ShowModal() {
@@ -42,6 +55,7 @@ int TCustomForm::ShowModal() {
     ReleaseCapture();
     EnsureCreated();
     FFormState.Include(fsModal);
+    detail::ModalStack().push_back(this);
     HWND activeWindow = GetActiveWindow();
     TCustomForm* savedFocus = Screen().FocusedForm();
     TCursor savedCursor = Screen().Cursor();
@@ -66,6 +80,8 @@ int TCustomForm::ShowModal() {
                 Screen().SetCursor(SavedCursor);
             }
             if (ActiveWindow && IsWindow(ActiveWindow)) SetActiveWindow(ActiveWindow);
+            auto& stack = detail::ModalStack();
+            stack.erase(std::remove(stack.begin(), stack.end(), Form), stack.end());
             if (Alive.Alive()) Form->FFormState.Exclude(fsModal);
             if (ApplicationExists()) Application().ModalFinished();
         }
@@ -76,8 +92,9 @@ int TCustomForm::ShowModal() {
     Show();
     SendMessage(Handle(), CM_ACTIVATE);
     FModalResult = mrNone;
+    FModalClosed = false;
     bool hooked = false;
-    do {
+    for (;;) {
         if (!hooked && !detail::HasPendingMessages()) {
             hooked = true;
             detail::RunModalHook(*this);
@@ -85,10 +102,16 @@ int TCustomForm::ShowModal() {
         }
         if (FModalResult == mrNone) Application().HandleMessage();
         if (!alive.Alive()) return mrNone;
-        if (Application().Terminated()) FModalResult = mrCancel;
-        else if (FModalResult != mrNone) CloseModal();
-        if (!alive.Alive()) return mrNone;
-    } while (FModalResult == mrNone);
+        if (Application().Terminated()) {
+            FModalResult = mrCancel;
+            break;
+        }
+        if (FModalResult != mrNone) {
+            if (!FModalClosed) CloseModal();
+            if (!alive.Alive()) return mrNone;
+            if (FModalResult != mrNone) break;
+        }
+    }
     result = FModalResult;
     SendMessage(Handle(), CM_DEACTIVATE);
     if (GetActiveWindow() != Handle()) activeWindow = nullptr;
