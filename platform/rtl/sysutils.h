@@ -231,15 +231,19 @@ struct TVarRec {
 // The classic Format. Specifiers: "%" [index ":"] ["-"] [width] ["." precision] type, and
 // "%%" for a percent sign. Index, width and precision may be "*" to take an Integer
 // argument. An index selects the argument and the following specifiers continue after it.
-// Width pads with spaces (counted in code points), on the right with "-".
-//   d  Integer/Int64; precision = minimum digits      u  as d, negative values unsigned
-//   x  upper-case hex; precision = minimum digits      p  pointer as hex digits
-//   s  string, const char*, char; precision = maximum code points
-//   e  ffExponent, precision (default 15) digits, 3 exponent digits
-//   f  ffFixed, precision (default 2) decimals     g  ffGeneral, precision default 15,
-//   n  ffNumber, default 2 decimals                    3 exponent digits
-//   m  ffCurrency, default CurrencyDecimals decimals
-// Float specifiers take floats and Currency. Types are not case sensitive.
+// Width pads with spaces (counted in code points), on the right with "-". Types, in
+// either case:
+//   d  Integer or Int64; precision = minimum digits
+//   u  as d, negative values read as unsigned
+//   x  upper-case hexadecimal; precision = minimum digits
+//   p  pointer as hexadecimal, two digits per byte
+//   s  string, const char* or char; precision = maximum code points
+//   e  FloatToStrF ffExponent, precision (default 15) digits, 3 exponent digits
+//   g  FloatToStrF ffGeneral, precision (default 15) digits, 3 exponent digits
+//   f  ffFixed, precision (default 2) decimals
+//   n  ffNumber, precision (default 2) decimals
+//   m  ffCurrency, precision (default CurrencyDecimals) decimals
+// Float types take floats and Currency (f, n and m format Currency exactly).
 // Errors raise EConvertError: a missing argument "No argument for format '<format>'", a
 // bad specifier or a mismatching argument "Format '<format>' invalid or incompatible with
 // argument", <format> being the whole format string.
