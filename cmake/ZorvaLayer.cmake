@@ -1,10 +1,14 @@
-# zorva_layer(NAME DIR dir [DEPS targets...])
+# zorva_layer(NAME DIR dir [dir...] [DEPS targets...])
 # One shared library per layer of platform/: shared, so that packages loaded with dlopen
 # see the same class registry and resource tables as the program. Sources are the .cpp
 # files below DIR; headers are included as "layer/header.h" with platform/ as the root.
 function(zorva_layer name)
-  cmake_parse_arguments(L "" "DIR" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${L_DIR}/*.cpp")
+  cmake_parse_arguments(L "" "" "DIR;DEPS" ${ARGN})
+  set(sources)
+  foreach(dir IN LISTS L_DIR)
+    file(GLOB_RECURSE dir_sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+    list(APPEND sources ${dir_sources})
+  endforeach()
   add_library(${name} SHARED ${sources})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/platform")
   target_compile_options(${name} PRIVATE -Wall -Wextra -Werror=return-type)
