@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "rtl/quicksort.h"
+#include "rtl/detail/quicksort.h"
 
 namespace vcl {
 

@@ -1,16 +1,10 @@
 #include "rtl/strings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 #include "rtl/filer.h"
-#include "rtl/quicksort.h"
+#include "rtl/detail/quicksort.h"
 #include "rtl/streams.h"
 
 namespace vcl {
@@ -133,51 +127,6 @@ void SplitDelimited(TStrings& strings, const std::string& text, char delimiter, 
     });
 }
 
-std::string SystemReason(int error) { return std::system_category().message(error); }
-
-std::string ReadWholeFile(const std::string& fileName) {
-    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info {};
-    int error = fd < 0 ? errno : (::fstat(fd, &info) != 0 ? errno : (S_ISDIR(info.st_mode) ? EISDIR : 0));
-    if (error) {
-        if (fd >= 0) ::close(fd);
-        throw EFOpenError("Cannot open file \"" + fileName + "\". " + SystemReason(error));
-    }
-    std::string data;
-    char buffer[64 * 1024];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = errno;
-            ::close(fd);
-            throw EReadError("Cannot read file \"" + fileName + "\". " + SystemReason(error));
-        }
-        if (n == 0) break;
-        data.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return data;
-}
-
-void WriteWholeFile(const std::string& fileName, const std::string& data) {
-    int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) throw EFCreateError("Cannot create file \"" + fileName + "\". " + SystemReason(errno));
-    size_t written = 0;
-    int error = 0;
-    while (written < data.size()) {
-        ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = errno;
-            break;
-        }
-        written += static_cast<size_t>(n);
-    }
-    // close can report a delayed write failure (NFS, full disk).
-    if (::close(fd) != 0 && !error) error = errno;
-    if (error) throw EWriteError("Cannot write file \"" + fileName + "\". " + SystemReason(error));
-}
 } // namespace
 
 // ---- TStrings ----
@@ -217,6 +166,8 @@ void TStrings::InsertObject(int index, const std::string& s, TObject* object) {
 void TStrings::Put(int index, const std::string& s) {
     Updating(*this, [&] {
         TObject* object = GetObject(index);
+        // As in Move: a list that owns its objects must not free this one on the way.
+        PutObject(index, nullptr);
         Delete(index);
         InsertObject(index, s, object);
     });
@@ -389,36 +340,22 @@ void TStrings::SetUpdateState(bool) {}
 int TStrings::CompareStrings(const std::string& s1, const std::string& s2) const { return CompareText(s1, s2); }
 
 void TStrings::LoadFromFile(const std::string& fileName) {
-    std::string data = ReadWholeFile(fileName);
-    if (std::string_view(data).starts_with(Utf8Bom)) data.erase(0, Utf8Bom.size());
-    SetTextStr(data);
+    TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+    LoadFromStream(stream);
 }
 
 void TStrings::LoadFromStream(TStream& stream) {
-    // Only the stream's virtual Read is used, so any TStream descendant works as a source.
-    std::string data;
-    char buffer[64 * 1024];
-    for (;;) {
-        Int64 n = stream.Read(buffer, static_cast<Int64>(sizeof buffer));
-        if (n <= 0) break;
-        data.append(buffer, static_cast<size_t>(n));
-    }
+    std::string data = stream.ReadAll();
     if (std::string_view(data).starts_with(Utf8Bom)) data.erase(0, Utf8Bom.size());
     SetTextStr(data);
 }
 
-void TStrings::SaveToFile(const std::string& fileName) const { WriteWholeFile(fileName, GetTextStr()); }
-
-void TStrings::SaveToStream(TStream& stream) const {
-    std::string data = GetTextStr();
-    Int64 written = 0;
-    const Int64 size = static_cast<Int64>(data.size());
-    while (written < size) {
-        Int64 n = stream.Write(data.data() + written, size - written);
-        if (n <= 0) throw EWriteError("Stream write error");
-        written += n;
-    }
+void TStrings::SaveToFile(const std::string& fileName) const {
+    TFileStream stream(fileName, fmCreate);
+    SaveToStream(stream);
 }
+
+void TStrings::SaveToStream(TStream& stream) const { stream.WriteString(GetTextStr()); }
 
 void TStrings::DefineProperties(TFiler& filer) {
     inherited::DefineProperties(filer);

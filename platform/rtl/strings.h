@@ -17,7 +17,7 @@ class TStream;
 
 VCL_ENUM(TDuplicates, dupIgnore, dupAccept, dupError)
 
-// Index errors raise EStringListError "List index out of bounds (n)".
+// Index errors raise EStringListError "List index out of bounds (n)" (ListIndexError).
 class TStrings : public TPersistent {
     VCL_CLASS(TStrings, TPersistent)
 public:
@@ -99,17 +99,23 @@ public:
     void BeginUpdate();
     void EndUpdate();
 
-    // UTF-8 text; a leading UTF-8 byte order mark is skipped. Files that cannot be opened or
-    // created raise EFOpenError / EFCreateError naming the file and the system's reason.
+    // The lines as Text, UTF-8; loading skips a leading UTF-8 byte order mark. Streams are
+    // read from their position to the end and written at their position. A file is read
+    // under a shared lock (fmShareDenyWrite) and written through fmCreate; one that cannot be
+    // opened or created raises EFOpenError / EFCreateError naming it and the system's reason.
     virtual void LoadFromFile(const std::string& fileName);
     virtual void LoadFromStream(TStream& stream);
     virtual void SaveToFile(const std::string& fileName) const;
     virtual void SaveToStream(TStream& stream) const;
 
-    // Streams the strings as the property "Strings" (a list of string values).
+    // Streams the strings as the property "Strings", a list of string values, stored only
+    // when there are strings; reading it replaces the contents.
     void DefineProperties(TFiler& filer) override;
 
 protected:
+    // The storage a descendant provides: Get, GetCount, Insert, Delete and Clear at least.
+    // Without GetObject/PutObject the list holds no objects; Put defaults to Delete and
+    // InsertObject.
     virtual std::string Get(int index) const = 0;
     virtual void Put(int index, const std::string& s);
     virtual TObject* GetObject(int index) const;
@@ -204,8 +210,11 @@ protected:
     int GetCount() const override { return static_cast<int>(FList.size()); }
     void SetUpdateState(bool updating) override;
     int CompareStrings(const std::string& s1, const std::string& s2) const override;
+    // Every change of the list runs between Changing and Changed, which fire the events (or,
+    // while updating, remember that the update changed something).
     virtual void Changing();
     virtual void Changed();
+    // Inserts at `index` without the sorted and duplicates checks.
     virtual void InsertItem(int index, const std::string& s, TObject* object);
 
 private:

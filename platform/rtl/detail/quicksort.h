@@ -6,7 +6,7 @@ namespace vcl::detail {
 
 // Sorts positions [left, right]. `compare(i, j)` returns <0, 0 or >0 for the items now at
 // i and j; `exchange(i, j)` swaps them. Not stable. A compare function that is not a
-// consistent ordering gives an unspecified order, but never touches a position outside
+// consistent ordering gives an arbitrary order, but never touches a position outside
 // [left, right]: the scans stop at the bounds instead of trusting the pivot to stop them.
 template <typename Compare, typename Exchange>
 void QuickSort(int left, int right, Compare& compare, Exchange& exchange) {
