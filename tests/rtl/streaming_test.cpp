@@ -85,7 +85,11 @@ public:
     Integer Top() const { return FTop; }
     void SetTop(Integer v) { FTop = v; }
     std::string Caption() const { return FCaption; }
-    void SetCaption(const std::string& c) { FCaption = c; }
+    void SetCaption(const std::string& c) {
+        FCaption = c;
+        StateAtCaption = ComponentState();
+    }
+    TComponentState StateAtCaption;
     Integer Color() const { return FColor; }
     void SetColor(Integer c) { FColor = c; }
     TTestFont* Font() const { return FFont.get(); }
@@ -320,6 +324,8 @@ TEST_F(StreamingTest, ReadingTheFormSetsEveryKindOfProperty) {
     ASSERT_TRUE(label && edit && panel && grid && image);
     EXPECT_EQ(form.ComponentCount(), 5) << "every component is owned by the root";
 
+    EXPECT_TRUE(label->StateAtCaption.Contains(csLoading) && label->StateAtCaption.Contains(csReading))
+        << "properties are set while the component is loading and reading";
     EXPECT_EQ(label->Left(), 8);
     EXPECT_EQ(label->Font()->Height(), -11);
     EXPECT_EQ(label->Font()->Color(), clRed);
@@ -364,20 +370,19 @@ TEST_F(StreamingTest, WritingWhatWasReadGivesTheSameTextByteForByte) {
     ReadComponentFromString(text, &form);
     EXPECT_EQ(ComponentToString(&form), text);
 
-    // And once more through a file and a root the reader creates.
+    // Through a file, and into a root the reader creates from the registered class.
     const std::string path = ::testing::TempDir() + "streaming_roundtrip.zfm";
     WriteComponentResFile(path, &form);
-    TComponent owner(nullptr);
-    TComponent* again = nullptr;
-    {
-        TFileStream in(path, fmOpenRead);
-        TReader reader(in);
-        again = reader.ReadRootComponent(nullptr, &owner);
-    }
-    ASSERT_NE(dynamic_cast<TTestForm*>(again), nullptr);
-    EXPECT_EQ(again->Owner(), &owner);
-    EXPECT_EQ(ComponentToString(again), text);
+    TTestForm fromFile(nullptr);
+    EXPECT_EQ(ReadComponentResFile(path, &fromFile), &fromFile);
+    EXPECT_EQ(ComponentToString(&fromFile), text);
     std::remove(path.c_str());
+
+    TComponent owner(nullptr);
+    TComponent* made = ReadComponentFromString(text, nullptr, &owner);
+    ASSERT_NE(dynamic_cast<TTestForm*>(made), nullptr);
+    EXPECT_EQ(made->Owner(), &owner);
+    EXPECT_EQ(ComponentToString(made), text);
 }
 
 TEST_F(StreamingTest, WriterBuildsTheTextFromComponentsMadeInCode) {
