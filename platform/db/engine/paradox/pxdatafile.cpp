@@ -35,12 +35,48 @@ int TPxKeyComparer::Compare(const std::uint8_t* a, const std::uint8_t* b, int pa
     return 0;
 }
 
+void TPxDataFile::WriteFile(const std::string& path, TPxHeader header, const std::vector<std::uint8_t>& records) {
+    const int rs = header.RecordSize;
+    const int perBlock = header.RecordsPerBlock();
+    const std::size_t count = records.size() / static_cast<std::size_t>(rs);
+    const std::size_t blocks = (count + static_cast<std::size_t>(perBlock) - 1) / static_cast<std::size_t>(perBlock);
+    if (blocks > 0xFFFF) PxRaise(TPxError::InvalidRequest, path, "The table is full");
+    const std::size_t bs = static_cast<std::size_t>(header.BlockSize());
+    std::vector<std::uint8_t> file(header.Raw.size() + blocks * bs, 0);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        std::uint8_t* p = file.data() + header.Raw.size() + b * bs;
+        const std::size_t from = b * static_cast<std::size_t>(perBlock);
+        const std::size_t n = std::min(count - from, static_cast<std::size_t>(perBlock));
+        PutLe16(p, b + 1 < blocks ? static_cast<std::uint16_t>(b + 2) : 0);
+        PutLe16(p + 2, static_cast<std::uint16_t>(b));
+        PutLe16(p + 4, static_cast<std::uint16_t>((static_cast<int>(n) - 1) * rs));
+        std::memcpy(p + pxBlockHeaderSize, records.data() + from * static_cast<std::size_t>(rs), n * static_cast<std::size_t>(rs));
+    }
+    header.NumRecords = static_cast<std::uint32_t>(count);
+    header.FileBlocks = header.BlocksInUse = static_cast<std::uint16_t>(blocks);
+    header.FirstBlock = blocks ? 1 : 0;
+    header.LastBlock = static_cast<std::uint16_t>(blocks);
+    header.FirstFreeBlock = 0;
+    StorePxHeader(header);
+    std::copy(header.Raw.begin(), header.Raw.end(), file.begin());
+    TPxFile f;
+    f.Create(path);
+    f.WriteAt(0, file.data(), file.size());
+    f.Sync();
+}
+
 void TPxDataFile::Open(const std::string& path, bool writable, bool secondaryLabel) {
+    TPxFile file;
+    file.Open(path, writable);
+    Attach(std::move(file), secondaryLabel);
+}
+
+void TPxDataFile::Attach(TPxFile file, bool secondaryLabel) {
     FSecondaryLabel = secondaryLabel;
-    FFile.Open(path, writable);
+    FFile = std::move(file);
     ReadHeader();
     WalkChain();
-    if (writable) WalkFreeList();
+    if (FFile.Writable()) WalkFreeList();
 }
 
 void TPxDataFile::Create(const std::string& path, TPxHeader header) {

@@ -50,9 +50,15 @@ public:
         int Count = 0;            // records in it
     };
 
+    // Writes a complete file of `count` records (contiguous in `records`, in chain order)
+    // packed into full blocks; `header` comes from BuildDataHeader.
+    static void WriteFile(const std::string& path, TPxHeader header, const std::vector<std::uint8_t>& records);
+
     // Opens an existing file, reads its header and walks the chain (and, when writable, the
     // free list), checking every link and count.
     void Open(const std::string& path, bool writable, bool secondaryLabel);
+    // The same for a file opened (and locked) by the caller.
+    void Attach(TPxFile file, bool secondaryLabel);
     // Creates a new, empty file with `header` (from BuildDataHeader).
     void Create(const std::string& path, TPxHeader header);
     void Close();
@@ -60,6 +66,7 @@ public:
 
     const std::string& Path() const { return FFile.Path(); }
     TPxFile& File() { return FFile; }
+    const TPxFile& File() const { return FFile; }
     const TPxHeader& Header() const { return FHeader; }
     TPxHeader& MutableHeader() { return FHeader; }
     void SetComparer(TPxKeyComparer comparer) { FComparer = std::move(comparer); }

@@ -26,6 +26,8 @@ public:
     bool IsOpen() const { return FFd >= 0; }
     bool Writable() const { return FWritable; }
     const std::string& Path() const { return FPath; }
+    // After the file was renamed while open.
+    void SetPath(const std::string& path) { FPath = path; }
     int Handle() const { return FFd; }
 
     std::int64_t Size() const;
