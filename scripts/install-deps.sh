@@ -11,6 +11,7 @@ packages=(
   fonts-liberation2 fonts-dejavu-core
   libsqlite3-dev sqlite3
   pxlib-dev
+  locales
   xvfb xdotool x11-apps imagemagick poppler-utils
 )
 
