@@ -25,14 +25,22 @@ std::string BlockName(int number) { return "block " + std::to_string(number); }
 
 } // namespace
 
-int TPxKeyComparer::Compare(const std::uint8_t* a, const std::uint8_t* b, int parts) const {
-    const int n = parts < 0 ? Parts() : std::min(parts, Parts());
-    for (int i = 0; i < n; ++i) {
-        const TPart& p = FParts[static_cast<std::size_t>(i)];
-        int c = CompareBytes(a + p.Offset, b + p.Offset, p.Length, p.FoldCase);
+int TPxKeyComparer::Compare(const std::uint8_t* a, const std::uint8_t* b, int bytes) const {
+    int left = bytes < 0 ? INT32_MAX : bytes;
+    for (const TPart& p : FParts) {
+        if (left <= 0) break;
+        const int n = std::min(p.Length, left);
+        int c = CompareBytes(a + p.Offset, b + p.Offset, n, p.FoldCase);
         if (c != 0) return p.Descending ? -c : c;
+        left -= n;
     }
     return 0;
+}
+
+int TPxKeyComparer::BytesOf(int parts) const {
+    int n = 0;
+    for (int i = 0; i < parts && i < Parts(); ++i) n += FParts[static_cast<std::size_t>(i)].Length;
+    return n;
 }
 
 void TPxDataFile::WriteFile(const std::string& path, TPxHeader header, const std::vector<std::uint8_t>& records) {
@@ -182,14 +190,14 @@ int TPxDataFile::ChainIndexOf(std::uint16_t number) const {
     return number < FIndexOf.size() ? FIndexOf[number] : -1;
 }
 
-std::int64_t TPxDataFile::LowerBoundIn(int index, const std::uint8_t* key, int parts) {
+std::int64_t TPxDataFile::LowerBoundIn(int index, const std::uint8_t* key, int bytes) {
     const TBlock& b = FChain[static_cast<std::size_t>(index)];
     if (b.Count == 0) return FStart[static_cast<std::size_t>(index)];
     LoadBlock(b.Number);
     int l = 0, h = b.Count;
     while (l < h) {
         int m = (l + h) / 2;
-        if (FComparer.Compare(FCached.data() + pxBlockHeaderSize + m * RecordSize(), key, parts) < 0)
+        if (FComparer.Compare(FCached.data() + pxBlockHeaderSize + m * RecordSize(), key, bytes) < 0)
             l = m + 1;
         else
             h = m;
@@ -269,7 +277,7 @@ std::uint16_t TPxDataFile::BlockOf(std::int64_t pos) const {
     return FChain[static_cast<std::size_t>(Locate(pos, slot))].Number;
 }
 
-std::int64_t TPxDataFile::LowerBound(const std::uint8_t* key, int parts) {
+std::int64_t TPxDataFile::LowerBound(const std::uint8_t* key, int bytes) {
     // The last non-empty block whose first record sorts before the key holds the bound, or
     // the bound is the start of the block after it.
     int lo = 0, hi = static_cast<int>(FChain.size()) - 1, found = -1;
@@ -281,7 +289,7 @@ std::int64_t TPxDataFile::LowerBound(const std::uint8_t* key, int parts) {
             hi = mid - 1;
             continue;
         }
-        if (FComparer.Compare(FFirst[static_cast<std::size_t>(probe)].data(), key, parts) < 0) {
+        if (FComparer.Compare(FFirst[static_cast<std::size_t>(probe)].data(), key, bytes) < 0) {
             found = probe;
             lo = probe + 1;
         } else {
@@ -289,10 +297,10 @@ std::int64_t TPxDataFile::LowerBound(const std::uint8_t* key, int parts) {
         }
     }
     if (found < 0) return 0;
-    return LowerBoundIn(found, key, parts);
+    return LowerBoundIn(found, key, bytes);
 }
 
-std::int64_t TPxDataFile::UpperBound(const std::uint8_t* key, int parts) {
+std::int64_t TPxDataFile::UpperBound(const std::uint8_t* key, int bytes) {
     int lo = 0, hi = static_cast<int>(FChain.size()) - 1, found = -1;
     while (lo <= hi) {
         int mid = (lo + hi) / 2;
@@ -302,7 +310,7 @@ std::int64_t TPxDataFile::UpperBound(const std::uint8_t* key, int parts) {
             hi = mid - 1;
             continue;
         }
-        if (FComparer.Compare(FFirst[static_cast<std::size_t>(probe)].data(), key, parts) <= 0) {
+        if (FComparer.Compare(FFirst[static_cast<std::size_t>(probe)].data(), key, bytes) <= 0) {
             found = probe;
             lo = probe + 1;
         } else {
@@ -315,7 +323,7 @@ std::int64_t TPxDataFile::UpperBound(const std::uint8_t* key, int parts) {
     int l = 0, h = b.Count;
     while (l < h) {
         int m = (l + h) / 2;
-        if (FComparer.Compare(FCached.data() + pxBlockHeaderSize + m * RecordSize(), key, parts) <= 0)
+        if (FComparer.Compare(FCached.data() + pxBlockHeaderSize + m * RecordSize(), key, bytes) <= 0)
             l = m + 1;
         else
             h = m;

@@ -35,9 +35,12 @@ public:
     explicit TPxKeyComparer(std::vector<TPart> parts) : FParts(std::move(parts)) {}
     int Parts() const { return static_cast<int>(FParts.size()); }
     const TPart& Part(int i) const { return FParts[static_cast<std::size_t>(i)]; }
-    // < 0, 0, > 0 as `a` sorts before, with, after `b`, over the first `parts` parts (all
-    // when -1). Both are laid out like records of the file.
-    int Compare(const std::uint8_t* a, const std::uint8_t* b, int parts = -1) const;
+    // < 0, 0, > 0 as `a` sorts before, with, after `b`, over the first `bytes` bytes of the
+    // key (the whole key when -1), so that a key of leading fields or a text prefix
+    // compares as a range. Both are laid out like records of the file.
+    int Compare(const std::uint8_t* a, const std::uint8_t* b, int bytes = -1) const;
+    // Bytes of the first `parts` parts.
+    int BytesOf(int parts) const;
 
 private:
     std::vector<TPart> FParts;
@@ -86,14 +89,14 @@ public:
     // Chain index of block `number`, -1 when it is not in the chain.
     int ChainIndexOf(std::uint16_t number) const;
     // LowerBound when the bound is known to lie in chain block `index` or at its end.
-    std::int64_t LowerBoundIn(int index, const std::uint8_t* key, int parts);
+    std::int64_t LowerBoundIn(int index, const std::uint8_t* key, int bytes);
     // Block number holding the record at `pos`.
     std::uint16_t BlockOf(std::int64_t pos) const;
-    // The first position whose record does not sort before `key` by the first `parts` parts
-    // of the comparer; `key` is laid out like a record.
-    std::int64_t LowerBound(const std::uint8_t* key, int parts = -1);
+    // The first position whose record does not sort before `key` over its first `bytes` key
+    // bytes (see TPxKeyComparer); `key` is laid out like a record.
+    std::int64_t LowerBound(const std::uint8_t* key, int bytes = -1);
     // The first position whose record sorts after `key`.
-    std::int64_t UpperBound(const std::uint8_t* key, int parts = -1);
+    std::int64_t UpperBound(const std::uint8_t* key, int bytes = -1);
 
     // Inserts `record` so that it becomes position `pos` (RecordCount appends).
     void Insert(std::int64_t pos, const std::uint8_t* record);

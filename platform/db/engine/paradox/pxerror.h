@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "rtl/exceptions.h"
+#include "db/engine/engine.h"
 
 namespace vcl::paradox {
 
@@ -20,12 +20,15 @@ enum class TPxError {
     InvalidRequest, // a call with arguments that cannot apply to this table
 };
 
-// Raised by the file-format classes; the engine layer above turns it into its own error.
-class EPxError : public Exception {
+// The engine error the Paradox classes raise: an EDBEngineError whose code follows from the
+// kind (and, for damage, from the file: header, index or blob file), which also keeps the
+// kind and the file for the engine's own handling.
+class EPxError : public EDBEngineError {
 public:
     EPxError(TPxError kind, std::string fileName, const std::string& message)
-        : Exception(message), FKind(kind), FFileName(std::move(fileName)) {}
-    const char* ClassName() const override { return "EPxError"; }
+        : EDBEngineError(PxErrorCode(kind, fileName), message), FKind(kind), FFileName(std::move(fileName)) {}
+    const char* ClassName() const override { return "EDBEngineError"; }
+    static DBIResult PxErrorCode(TPxError kind, const std::string& fileName);
     TPxError Kind() const { return FKind; }
     const std::string& FileName() const { return FFileName; }
 

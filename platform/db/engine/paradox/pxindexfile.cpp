@@ -171,7 +171,7 @@ bool TPxIndexFile::Matches(const TPxDataFile& data) const {
     return li == leaves.size();
 }
 
-std::uint16_t TPxIndexFile::FindBlock(const std::uint8_t* key, int parts, const TPxKeyComparer& comparer) const {
+std::uint16_t TPxIndexFile::FindBlock(const std::uint8_t* key, int bytes, const TPxKeyComparer& comparer) const {
     std::uint16_t number = FHeader.IndexRoot;
     const int rs = FHeader.RecordSize;
     for (int level = FHeader.IndexLevels; level >= 1; --level) {
@@ -182,7 +182,7 @@ std::uint16_t TPxIndexFile::FindBlock(const std::uint8_t* key, int parts, const 
         // block before the entry that equals the key.
         int chosen = 0;
         for (int e = 0; e < count; ++e) {
-            if (comparer.Compare(block.data() + pxBlockHeaderSize + e * rs, key, parts) < 0)
+            if (comparer.Compare(block.data() + pxBlockHeaderSize + e * rs, key, bytes) < 0)
                 chosen = e;
             else
                 break;

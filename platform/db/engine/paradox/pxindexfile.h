@@ -43,9 +43,9 @@ public:
     std::vector<TLeaf> Leaves() const;
     // True when the level-1 entries describe exactly the non-empty blocks of `data`.
     bool Matches(const TPxDataFile& data) const;
-    // The data block in which the first record not sorting before `key` (by `parts` key
-    // parts) lies or after which it begins; 0 for an empty tree.
-    std::uint16_t FindBlock(const std::uint8_t* key, int parts, const TPxKeyComparer& comparer) const;
+    // The data block in which the first record not sorting before `key` (over `bytes` key
+    // bytes) lies or after which it begins; 0 for an empty tree.
+    std::uint16_t FindBlock(const std::uint8_t* key, int bytes, const TPxKeyComparer& comparer) const;
 
 private:
     std::vector<std::uint8_t> ReadIndexBlock(std::uint16_t number, int& count) const;

@@ -284,13 +284,13 @@ TPxRecord TPxTable::NewRecord() const {
     return r;
 }
 
-std::int64_t TPxTable::FindPrimary(const std::uint8_t* key, int parts) {
+std::int64_t TPxTable::FindPrimary(const std::uint8_t* key, int bytes) {
     if (FPrimaryValid) {
-        std::uint16_t block = FPrimary.FindBlock(key, parts, FData.Comparer());
+        std::uint16_t block = FPrimary.FindBlock(key, bytes, FData.Comparer());
         int index = FData.ChainIndexOf(block);
-        if (index >= 0) return FData.LowerBoundIn(index, key, parts);
+        if (index >= 0) return FData.LowerBoundIn(index, key, bytes);
     }
-    return FData.LowerBound(key, parts);
+    return FData.LowerBound(key, bytes);
 }
 
 std::int64_t TPxTable::RecordOfEntry(TSecondary& s, std::int64_t xpos, std::vector<std::uint8_t>& data) {
@@ -337,35 +337,86 @@ TPxRecord TPxTable::Read(int index, std::int64_t pos) {
     return r;
 }
 
-std::int64_t TPxTable::Find(int index, const std::vector<TPxValue>& key, bool exact) {
+TPxKey TPxTable::MakeKey(int index, const std::vector<TPxValue>& values, bool partial) {
+    TPxIndexInfo info = Index(index);
+    if (values.empty() || values.size() > info.Fields.size())
+        PxRaise(TPxError::InvalidRequest, FPath, "A search needs 1 to " + std::to_string(info.Fields.size()) + " key values");
+    if (index == 0 && KeyFieldCount() == 0) PxRaise(TPxError::InvalidRequest, FPath, "Table has no primary key");
+    TPxRecord probe = NewRecord();
+    for (std::size_t i = 0; i < values.size(); ++i) Set(probe, info.Fields[i], values[i]);
+    TPxKey key;
+    const TPxKeyComparer& cmp = index == 0 ? FData.Comparer() : FSecondaries[static_cast<std::size_t>(index - 1)]->X.Comparer();
+    key.Bytes = index == 0 ? probe.Data : SecondaryRecord(*FSecondaries[static_cast<std::size_t>(index - 1)], probe.Data.data(), 0);
+    const int count = static_cast<int>(values.size());
+    key.Length = cmp.BytesOf(count);
+    const TPxField& last = Fields()[static_cast<std::size_t>(info.Fields[static_cast<std::size_t>(count - 1)])];
+    if (partial && last.Type == pxfAlpha) {
+        // Only the bytes the prefix has count in the last field.
+        const TPxKeyComparer::TPart& part = cmp.Part(count - 1);
+        int used = 0;
+        while (used < part.Length && key.Bytes[static_cast<std::size_t>(part.Offset + used)] != 0) ++used;
+        key.Length = cmp.BytesOf(count - 1) + used;
+    }
+    return key;
+}
+
+TPxKey TPxTable::KeyOf(int index, const TPxRecord& record) {
+    TPxKey key;
+    if (index == 0) {
+        key.Bytes = record.Data;
+        key.Length = FData.Header().KeyLength();
+    } else {
+        TSecondary& s = *FSecondaries.at(static_cast<std::size_t>(index - 1));
+        key.Bytes = SecondaryRecord(s, record.Data.data(), 0);
+        key.Length = s.X.Comparer().BytesOf(s.X.Comparer().Parts());
+    }
+    return key;
+}
+
+int TPxTable::CompareKeys(int index, const TPxKey& a, const TPxKey& b) const {
+    const TPxKeyComparer& cmp = index == 0 ? FData.Comparer() : FSecondaries.at(static_cast<std::size_t>(index - 1))->X.Comparer();
+    return cmp.Compare(a.Bytes.data(), b.Bytes.data(), std::min(a.Length, b.Length));
+}
+
+std::int64_t TPxTable::Seek(int index, const TPxKey& key, TPxSeek mode) {
     if (!Active()) PxRaise(TPxError::InvalidRequest, FPath, "Table is not open");
     TGuard guard(FOptions.Exclusive, FData.File().Handle(), FPath, false);
     Refresh();
-    TPxIndexInfo info = Index(index);
-    if (key.empty() || key.size() > info.Fields.size())
-        PxRaise(TPxError::InvalidRequest, FPath, "A search needs 1 to " + std::to_string(info.Fields.size()) + " key values");
-    TPxRecord probe = NewRecord();
-    for (std::size_t i = 0; i < key.size(); ++i) Set(probe, info.Fields[i], key[i]);
-    const int parts = static_cast<int>(key.size());
+    if (index < 0 || index > static_cast<int>(FSecondaries.size()))
+        PxRaise(TPxError::InvalidRequest, FPath, "No index number " + std::to_string(index));
     if (index == 0) {
         if (KeyFieldCount() == 0) PxRaise(TPxError::InvalidRequest, FPath, "Table has no primary key");
-        std::int64_t pos = FindPrimary(probe.Data.data(), parts);
-        if (!exact) return pos;
-        return pos < FData.RecordCount() && FData.Comparer().Compare(FData.Read(pos).data(), probe.Data.data(), parts) == 0
-                   ? pos
-                   : -1;
+        const std::int64_t count = FData.RecordCount();
+        if (mode == TPxSeek::After) return FData.UpperBound(key.Bytes.data(), key.Length);
+        std::int64_t pos = FindPrimary(key.Bytes.data(), key.Length);
+        if (mode == TPxSeek::Nearest) return pos;
+        return pos < count && FData.Comparer().Compare(FData.Read(pos).data(), key.Bytes.data(), key.Length) == 0 ? pos : -1;
     }
     if (FIndexesStale) PxRaise(TPxError::Corrupt, FPath, "Index is out of date");
     TSecondary& s = *FSecondaries[static_cast<std::size_t>(index - 1)];
-    std::vector<std::uint8_t> x = SecondaryRecord(s, probe.Data.data(), 0);
+    if (mode == TPxSeek::After) return s.X.UpperBound(key.Bytes.data(), key.Length);
     std::int64_t pos = -1;
     if (s.YValid) {
-        int chain = s.X.ChainIndexOf(s.Y.FindBlock(x.data(), parts, s.X.Comparer()));
-        if (chain >= 0) pos = s.X.LowerBoundIn(chain, x.data(), parts);
+        int chain = s.X.ChainIndexOf(s.Y.FindBlock(key.Bytes.data(), key.Length, s.X.Comparer()));
+        if (chain >= 0) pos = s.X.LowerBoundIn(chain, key.Bytes.data(), key.Length);
     }
-    if (pos < 0) pos = s.X.LowerBound(x.data(), parts);
-    if (!exact) return pos;
-    return pos < s.X.RecordCount() && s.X.Comparer().Compare(s.X.Read(pos).data(), x.data(), parts) == 0 ? pos : -1;
+    if (pos < 0) pos = s.X.LowerBound(key.Bytes.data(), key.Length);
+    if (mode == TPxSeek::Nearest) return pos;
+    return pos < s.X.RecordCount() && s.X.Comparer().Compare(s.X.Read(pos).data(), key.Bytes.data(), key.Length) == 0
+               ? pos
+               : -1;
+}
+
+std::int64_t TPxTable::Find(int index, const std::vector<TPxValue>& key, bool exact) {
+    if (!Active()) PxRaise(TPxError::InvalidRequest, FPath, "Table is not open");
+    return Seek(index, MakeKey(index, key, false), exact ? TPxSeek::Exact : TPxSeek::Nearest);
+}
+
+std::int64_t TPxTable::EntryCount(int index) {
+    if (index == 0) return RecordCount();
+    TGuard guard(FOptions.Exclusive, FData.File().Handle(), FPath, false);
+    Refresh();
+    return FSecondaries.at(static_cast<std::size_t>(index - 1))->X.RecordCount();
 }
 
 std::int64_t TPxTable::LocateOriginal(const TPxRecord& record) {

@@ -64,6 +64,18 @@ struct TPxRecord {
     std::map<int, std::optional<std::string>> Blobs; // pending blob values by field
 };
 
+// A search key laid out like the records of the index's file; the first Length bytes count.
+struct TPxKey {
+    std::vector<std::uint8_t> Bytes;
+    int Length = 0;
+};
+
+enum class TPxSeek {
+    Exact,   // the first entry equal over the key's length; -1 when none
+    Nearest, // the first entry not before the key
+    After,   // the first entry after every entry equal to the key
+};
+
 struct TPxOpenOptions {
     bool ReadOnly = false;
     bool Exclusive = false;
@@ -114,6 +126,16 @@ public:
     // The first position in `index` order whose first key.size() key fields do not sort
     // below `key`; with `exact`, -1 unless they are equal there.
     std::int64_t Find(int index, const std::vector<TPxValue>& key, bool exact);
+    // Entries of `index` (the record count, for the primary).
+    std::int64_t EntryCount(int index);
+    // A key of the first values.size() fields of `index`; with `partial` the last value is
+    // a text prefix.
+    TPxKey MakeKey(int index, const std::vector<TPxValue>& values, bool partial);
+    // The full key of `record` in `index`.
+    TPxKey KeyOf(int index, const TPxRecord& record);
+    int CompareKeys(int index, const TPxKey& a, const TPxKey& b) const;
+    // Where `key` leads in `index` order, as `mode` says; RecordCount-like past the end.
+    std::int64_t Seek(int index, const TPxKey& key, TPxSeek mode);
     // Where `record` (as read) is in `index` order now; -1 when it is gone.
     std::int64_t PositionOf(int index, const TPxRecord& record);
 
@@ -157,7 +179,7 @@ private:
     TPxKeyComparer PrimaryComparer() const;
     std::vector<std::uint8_t> PrimaryKey(const std::vector<std::uint8_t>& data) const;
     std::vector<std::uint8_t> SecondaryRecord(const TSecondary& s, const std::uint8_t* data, std::uint16_t hint) const;
-    std::int64_t FindPrimary(const std::uint8_t* key, int parts);
+    std::int64_t FindPrimary(const std::uint8_t* key, int bytes);
     std::int64_t LocateOriginal(const TPxRecord& record);
     std::int64_t RecordOfEntry(TSecondary& s, std::int64_t xpos, std::vector<std::uint8_t>& data);
     void WriteBlobs(TPxRecord& record, std::vector<std::uint32_t>& written);
