@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "db/engine/paradox/pxerror.h"
 #include "db/engine/paradox/pxtable.h"
 
 namespace pxtest {
@@ -67,6 +68,27 @@ inline vcl::paradox::TPxOpenOptions Exclusive() {
     vcl::paradox::TPxOpenOptions o;
     o.Exclusive = true;
     return o;
+}
+
+} // namespace pxtest
+
+namespace pxtest {
+
+// The message and code of the engine error `f` raises; "<no error>" when it raises none.
+struct TRaised {
+    std::string Message = "<no error>";
+    vcl::DBIResult Code = 0;
+};
+template <typename F>
+TRaised Raised(F&& f) {
+    TRaised r;
+    try {
+        f();
+    } catch (const vcl::EDBEngineError& e) {
+        r.Message = e.Message();
+        r.Code = e.ErrorCode();
+    }
+    return r;
 }
 
 } // namespace pxtest

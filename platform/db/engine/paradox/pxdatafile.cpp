@@ -513,7 +513,6 @@ void TPxDataFile::Commit() {
     Stamp();
     StorePxHeader(FHeader);
     FFile.WriteAt(0, FHeader.Raw.data(), std::min<std::size_t>(FHeader.Raw.size(), 0x78));
-    FFile.Sync();
 }
 
 void TPxDataFile::SetIndexUpdateRequired(bool required) {
@@ -521,7 +520,6 @@ void TPxDataFile::SetIndexUpdateRequired(bool required) {
     FHeader.IndexUpdateRequired = required ? 1 : 0;
     FHeader.Raw[0x4F] = FHeader.IndexUpdateRequired;
     FFile.WriteAt(0x4F, &FHeader.Raw[0x4F], 1);
-    FFile.Sync();
 }
 
 bool TPxDataFile::ChangedOnDisk() const {

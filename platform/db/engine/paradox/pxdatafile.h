@@ -103,10 +103,11 @@ public:
     // Overwrites the record at `pos` in place.
     void Update(std::int64_t pos, const std::uint8_t* record);
     void Delete(std::int64_t pos);
-    // Writes the header counters (and bumps the change stamp) and syncs.
+    // Writes the header counters and bumps the change stamp.
     void Commit();
     // Sets or clears the index-update flag on disk.
     void SetIndexUpdateRequired(bool required);
+    void Sync() { FFile.Sync(); }
 
     // True when another open changed the file since it was read; then Reload.
     bool ChangedOnDisk() const;

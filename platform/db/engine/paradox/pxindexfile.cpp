@@ -20,7 +20,8 @@ struct TNode {
 
 } // namespace
 
-void TPxIndexFile::Write(const std::string& path, const TPxDataFile& data, std::uint8_t fileType, int keyFields) {
+void TPxIndexFile::Write(const std::string& path, const TPxDataFile& data, std::uint8_t fileType, int keyFields,
+                         bool sync) {
     const TPxHeader& dh = data.Header();
     std::vector<TPxField> key(dh.Fields.begin(), dh.Fields.begin() + keyFields);
     int keyLength = 0;
@@ -80,7 +81,7 @@ void TPxIndexFile::Write(const std::string& path, const TPxDataFile& data, std::
     StorePxHeader(h);
     std::vector<std::uint8_t> file = h.Raw;
     for (const auto& b : blocks) file.insert(file.end(), b.begin(), b.end());
-    ReplaceFileAtomically(path, file);
+    ReplaceFileAtomically(path, file, sync);
 }
 
 void TPxIndexFile::Open(const std::string& path, const TPxDataFile& data, int keyFields) {

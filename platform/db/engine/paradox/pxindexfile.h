@@ -30,7 +30,8 @@ public:
 
     // Builds the tree over `data` (keyed by the first `keyFields` fields of its records) and
     // replaces `path` with it atomically.
-    static void Write(const std::string& path, const TPxDataFile& data, std::uint8_t fileType, int keyFields);
+    static void Write(const std::string& path, const TPxDataFile& data, std::uint8_t fileType, int keyFields,
+                      bool sync);
 
     // Opens a tree over `data`, checking that its key fields are the data file's first ones.
     void Open(const std::string& path, const TPxDataFile& data, int keyFields);

@@ -121,21 +121,26 @@ void RenameFile(const std::string& from, const std::string& to) {
     SyncFolderOf(to);
 }
 
-void ReplaceFileAtomically(const std::string& path, const std::vector<std::uint8_t>& data) {
+void ReplaceFileAtomically(const std::string& path, const std::vector<std::uint8_t>& data, bool sync) {
     std::string temp = TempNameFor(path);
     {
         TPxFile f;
         f.Create(temp);
         try {
             f.WriteAt(0, data.data(), data.size());
-            f.Sync();
+            if (sync) f.Sync();
         } catch (...) {
             f.Close();
             ::unlink(temp.c_str());
             throw;
         }
     }
-    RenameFile(temp, path);
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        int error = errno;
+        ::unlink(temp.c_str());
+        PxIoError(path, "replace the file", error);
+    }
+    if (sync) SyncFolderOf(path);
 }
 
 bool FileExists(const std::string& path) {

@@ -45,9 +45,10 @@ private:
     std::string FPath;
 };
 
-// Writes `data` to a temporary file beside `path`, syncs it and renames it over `path`, so
-// that `path` holds either the old or the new content whatever happens.
-void ReplaceFileAtomically(const std::string& path, const std::vector<std::uint8_t>& data);
+// Writes `data` to a temporary file beside `path` and renames it over `path`, so that `path`
+// holds either the old or the new content whatever happens to the process; with `sync`
+// the new content is on the disk before the rename.
+void ReplaceFileAtomically(const std::string& path, const std::vector<std::uint8_t>& data, bool sync);
 // The temporary name used for `path` while it is rebuilt.
 std::string TempNameFor(const std::string& path);
 // Renames and syncs the folder; raises Io.

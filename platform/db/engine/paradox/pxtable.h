@@ -150,6 +150,10 @@ public:
     void Update(TPxRecord& record);
     void Delete(const TPxRecord& record);
 
+    // Changes reach the files at once, so that a killed process loses nothing it posted;
+    // Flush also makes them durable against a power failure (fsync of every file).
+    void Flush();
+
     // Secondary indexes and rebuilds need an exclusive open.
     void AddIndex(const TPxIndexDef& def);
     void DeleteIndex(const std::string& name);
@@ -199,6 +203,7 @@ private:
     TPxBlobFile FBlobs;
     std::vector<std::unique_ptr<TSecondary>> FSecondaries;
     bool FIndexesStale = false;
+    bool FRebuilding = false; // rebuilt index files are synced before they replace the old
 };
 
 } // namespace vcl::paradox

@@ -212,12 +212,10 @@ void TPxTable::WriteBlobs(TPxRecord& record, std::vector<std::uint32_t>& written
         PutLe16(p + leader + 8, place.Modification);
         written.push_back(place.Pointer);
     }
-    if (!written.empty()) FBlobs.Sync();
 }
 
 void TPxTable::FreeBlobsOf(const std::vector<std::uint8_t>& data, const std::vector<int>& fields) {
     if (!FBlobs.IsOpen()) return;
-    bool freed = false;
     for (int field : fields) {
         const TPxField& f = Fields()[static_cast<std::size_t>(field)];
         if (!PxIsBlobType(f.Type)) continue;
@@ -226,10 +224,8 @@ void TPxTable::FreeBlobsOf(const std::vector<std::uint8_t>& data, const std::vec
         const std::uint32_t pointer = Le32(p + leader);
         if ((pointer & 0xFFFFFF00u) != 0 && Le32(p + leader + 4) > static_cast<std::uint32_t>(leader)) {
             FBlobs.Free(pointer);
-            freed = true;
         }
     }
-    if (freed) FBlobs.Sync();
 }
 
 } // namespace vcl::paradox

@@ -99,7 +99,7 @@ void TPxTable::EndChange() {
     for (auto& s : FSecondaries) {
         s->Y.Close();
         const std::string y = s->Info.IndexFile.empty() ? PxCompanion(FPath, "Y" + s->Info.DataFile.substr(s->Info.DataFile.size() - 2)) : s->Info.IndexFile;
-        TPxIndexFile::Write(y, s->X, s->YType, s->X.Header().KeyFields);
+        TPxIndexFile::Write(y, s->X, s->YType, s->X.Header().KeyFields, FRebuilding);
         s->Info.IndexFile = y;
         s->Y.Open(y, s->X, s->X.Header().KeyFields);
         s->YValid = true;
@@ -107,7 +107,7 @@ void TPxTable::EndChange() {
     FPrimary.Close();
     const std::string existing = PxFindCompanion(FPath, "PX");
     const std::string target = existing.empty() ? PxCompanion(FPath, "PX") : existing;
-    TPxIndexFile::Write(target, FData, pxtPrimaryIndex, KeyFieldCount());
+    TPxIndexFile::Write(target, FData, pxtPrimaryIndex, KeyFieldCount(), FRebuilding);
     FPrimary.Open(target, FData, KeyFieldCount());
     FPrimaryValid = true;
     FData.SetIndexUpdateRequired(false);
@@ -244,7 +244,9 @@ void TPxTable::Delete(const TPxRecord& record) {
 }
 
 void TPxTable::RebuildIndexes() {
+    FRebuilding = true;
     FData.SetIndexUpdateRequired(true);
+    FData.Sync();
     for (auto& s : FSecondaries) {
         std::vector<std::uint8_t> entries;
         const std::int64_t count = FData.RecordCount();
@@ -277,6 +279,15 @@ void TPxTable::RebuildIndexes() {
         s->YValid = false;
     }
     EndChange();
+    FData.Sync();
+    FRebuilding = false;
+}
+
+void TPxTable::Flush() {
+    if (!Active() || FOptions.ReadOnly) return;
+    FData.Sync();
+    if (FBlobs.IsOpen()) FBlobs.Sync();
+    for (auto& s : FSecondaries) s->X.Sync();
 }
 
 void TPxTable::Create(const std::string& path, const std::vector<TPxFieldDef>& fields, int keyFields) {
@@ -332,7 +343,7 @@ void TPxTable::Create(const std::string& path, const std::vector<TPxFieldDef>& f
             TPxDataFile db;
             fresh.SetPath(path);
             db.Attach(std::move(fresh), false);
-            TPxIndexFile::Write(PxCompanion(path, "PX"), db, pxtPrimaryIndex, keyFields);
+            TPxIndexFile::Write(PxCompanion(path, "PX"), db, pxtPrimaryIndex, keyFields, true);
         }
     }
 }
