@@ -69,7 +69,9 @@ void TPxBlobFile::Walk() {
         std::fill(head.begin(), head.end(), 0);
         FFile.ReadAt(pos, head.data(), n, "a blob block");
         const int units = Le16(head.data() + 1);
-        if (units == 0 || pos + units * unitSize > size)
+        // Some writers leave the last block short of its full size; reads check their
+        // bytes against the file anyway.
+        if (units == 0 || (pos + units * unitSize > size && pos + units * unitSize - size >= unitSize))
             PxCorrupt(Path(), "the block at " + At(pos) + " claims " + std::to_string(units) + " units");
         switch (head[0]) {
         case mbSingle: break;
