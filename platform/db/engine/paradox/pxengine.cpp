@@ -582,16 +582,17 @@ void TParadoxTable::Empty() {
     FTable.Empty();
 }
 
-void TParadoxTable::AddIndex(const TEngineIndexDesc& index, const TEngineProgress& progress) {
+bool TParadoxTable::AddIndex(const TEngineIndexDesc& index, const TEngineProgress& progress) {
     CheckActive();
     if (!FTable.Exclusive()) DBIError(DBIERR_NEEDEXCLACCESS, "Adding an index needs an exclusive open. File: " + FTable.Path());
     if (index.IsExpression || !index.Condition.empty() || index.Descending || index.Unique || index.Primary)
         DBIError(DBIERR_NOTSUPPORTED, "Paradox secondary indexes are ascending and on fields only. File: " + FTable.Path());
     if (FTable.IndexByName(index.Name.empty() ? index.Fields : index.Name) > 0)
         DBIError(DBIERR_INDEXEXISTS, "Index " + index.Name + " already exists. File: " + FTable.Path());
-    if (progress && progress({0, "Indexing " + FTable.Path()}) == cbrABORT) return;
+    if (progress && progress({0, "Indexing " + FTable.Path()}) == cbrABORT) return false;
     FTable.AddIndex({index.Name, SplitFields(index.Fields), index.CaseInsensitive});
     if (progress) progress({100, "Indexed " + FTable.Path()});
+    return true;
 }
 
 void TParadoxTable::DeleteIndex(const std::string& name) {

@@ -47,7 +47,7 @@ public:
 
     bool Pack(const TEngineProgress& progress = {}) override;
     void Empty() override;
-    void AddIndex(const TEngineIndexDesc& index, const TEngineProgress& progress = {}) override;
+    bool AddIndex(const TEngineIndexDesc& index, const TEngineProgress& progress = {}) override;
     void DeleteIndex(const std::string& name) override;
 
     std::unique_ptr<TEngineCursor> OpenCursor(bool showDeleted = false) override;
