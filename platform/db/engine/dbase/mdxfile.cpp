@@ -209,6 +209,23 @@ void TMdxFile::Compile(TMdxTag& t) {
 
 void TMdxFile::Refresh() { ReadHeader(); }
 
+void TMdxFile::ReplaceContents(const std::string& path) {
+    TEngineFile from;
+    from.Open(path, false, DBIERR_NOSUCHINDEX);
+    std::int64_t size = from.Size();
+    std::vector<char> chunk(1 << 20);
+    for (std::int64_t at = 0; at < size;) {
+        std::size_t n = from.ReadSome(at, chunk.data(), chunk.size());
+        if (n == 0) break;
+        FFile.WriteAt(at, chunk.data(), n);
+        at += static_cast<std::int64_t>(n);
+    }
+    FFile.Truncate(size);
+    FFile.Sync();
+    ++FGeneration;
+    ReadHeader();
+}
+
 int TMdxFile::FindTag(const std::string& name) const {
     for (size_t i = 0; i < FTags.size(); ++i)
         if (Upper(FTags[i].Name) == Upper(name)) return static_cast<int>(i);
