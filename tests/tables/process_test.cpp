@@ -190,7 +190,8 @@ TEST_F(ProcessTest, WritersInTwoProcessesKeepEveryRecordAndIndexEntry) {
             int rc = 1;
             try {
                 rc = writer(1000 * (k + 1))(out);
-            } catch (...) {
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "writer %d: %s\n", k, e.what());
                 rc = 2;
             }
             ::_exit(rc);

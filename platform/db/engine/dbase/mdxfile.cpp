@@ -119,7 +119,8 @@ void TMdxFile::ReadHeader() {
         Corrupt(std::to_string(inUse) + " tags in use in a table of " + std::to_string(entries));
     FPageCount = Get32(&h[kOffPageCount]);
     FFirstFree = Get32(&h[kOffFirstFree]);
-    std::int64_t filePages = size / kMdxPage;
+    // Blocks are written before the header counts them: the size after the header covers them.
+    std::int64_t filePages = FFile.Size() / kMdxPage;
     if (FPageCount < kHeaderPages || FPageCount > filePages)
         Corrupt("the header counts " + std::to_string(FPageCount) + " pages but the file has " +
                 std::to_string(filePages));
