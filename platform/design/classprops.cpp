@@ -4,6 +4,8 @@
 
 #include "design/detail/valuetext.h"
 #include "design/registration.h"
+#include "graphics/canvas.h"
+#include "graphics/colors.h"
 
 namespace vcl {
 
@@ -87,6 +89,42 @@ Int64 TColorProperty::ParseValue(const std::string& text) const {
     Int64 value = 0;
     if (type->IdentToInt && type->IdentToInt(text, value)) return value;
     return TIntegerProperty::ParseValue(text);
+}
+
+void TColorProperty::ListMeasureWidth(const std::string&, TCanvas* canvas, Integer& width) {
+    if (canvas) width += canvas->TextHeight("M");
+}
+
+void TColorProperty::ListDrawValue(const std::string& value, TCanvas* canvas, const TRect& rect, bool selected) {
+    if (!canvas) return;
+    Int64 color = 0;
+    try {
+        color = ParseValue(value);
+    } catch (const Exception&) {
+        canvas->TextRect(rect, rect.Left + 1, rect.Top + 1, value);  // no colour: the text alone
+        return;
+    }
+    const Integer swatchRight = rect.Left + rect.Height();
+    TColor oldPen = canvas->Pen()->Color();
+    TColor oldBrush = canvas->Brush()->Color();
+    canvas->Pen()->SetColor(oldBrush);
+    canvas->Rectangle(rect.Left, rect.Top, swatchRight, rect.Bottom);
+    TColor rgb = ColorToRGB(static_cast<TColor>(color));
+    // On the highlight a black frame around a dark swatch would not show.
+    bool dark = GetRValue(rgb) + GetGValue(rgb) + GetBValue(rgb) < 3 * 0x40;
+    canvas->Pen()->SetColor(selected && dark ? clWhite : clBlack);
+    canvas->Brush()->SetColor(static_cast<TColor>(color));
+    canvas->Rectangle(rect.Left + 1, rect.Top + 1, swatchRight - 1, rect.Bottom - 1);
+    canvas->Pen()->SetColor(oldPen);
+    canvas->Brush()->SetColor(oldBrush);
+    TRect text{swatchRight, rect.Top, rect.Right, rect.Bottom};
+    canvas->TextRect(text, text.Left + 1, text.Top + 1, value);
+}
+
+void TColorProperty::PropDrawValue(TCanvas* canvas, const TRect& rect, bool selected) {
+    std::string value = GetValue();
+    if (!value.empty()) ListDrawValue(value, canvas, rect, true);
+    else TIntegerProperty::PropDrawValue(canvas, rect, selected);
 }
 
 void TColorProperty::Edit() {

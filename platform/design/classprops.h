@@ -32,8 +32,10 @@ public:
 
 // An integer with names (TColor): shows the name of a value that has one, else "$" and
 // eight hex digits; SetValue takes a name or a number. The value list is the names
-// registered for the property's type with RegisterIdentValues. paDialog when the designer
-// has a colour dialog; Edit then shows it with the current value.
+// registered for the property's type with RegisterIdentValues (the colour names for
+// TColor). paDialog when the designer has a colour dialog; Edit then shows it with the
+// current value. List entries and the value are drawn with a swatch of the colour, a
+// square as high as the entry, before the text.
 class TColorProperty : public TIntegerProperty {
     VCL_CLASS(TColorProperty, TIntegerProperty)
 public:
@@ -41,6 +43,13 @@ public:
     std::string GetValue() const override;
     void GetValues(const TGetStrProc& proc) const override;
     void Edit() override;
+    // Widens the entry by the canvas's text height of "M", the room for the swatch.
+    void ListMeasureWidth(const std::string& value, TCanvas* canvas, Integer& width) override;
+    // Clears the swatch square with the canvas brush, draws the colour framed in black (in
+    // white for a dark colour of a selected entry) one pixel inside it, then the text after it.
+    void ListDrawValue(const std::string& value, TCanvas* canvas, const TRect& rect, bool selected) override;
+    // A value that is shown is drawn as a selected list entry.
+    void PropDrawValue(TCanvas* canvas, const TRect& rect, bool selected) override;
 
 protected:
     Int64 ParseValue(const std::string& text) const override;

@@ -41,11 +41,14 @@ public:
     void ClearSelection() { SetSelections({}); }
     bool IsSelected(const TPersistent* instance) const;
 
-    // Creates a component of `componentClass` owned by the root, with csDesigning, a
-    // unique name (UniqueName) and `parent` as its parent component when given, selects it
-    // and calls Modified. Raises EComponentError for a class that is not a component class
-    // or cannot be created.
-    virtual TComponent* CreateComponent(TClass componentClass, TComponent* parent) = 0;
+    // Creates a component of `componentClass` owned by the root, with csDesigning and a
+    // unique name (UniqueName), selects it and calls Modified. A control goes into
+    // `parent` when that is a windowed control, else into the root when the root is one,
+    // at `left`, `top` with the given size (0 keeps the control's own width or height);
+    // another component gets `parent` as its parent component when given. Raises
+    // EComponentError for a class that is not a component class or cannot be created.
+    virtual TComponent* CreateComponent(TClass componentClass, TComponent* parent, Integer left = 0, Integer top = 0,
+                                        Integer width = 0, Integer height = 0) = 0;
     // The first of base + "1", base + "2" ... that names no component of the root and is
     // not the root's name; a leading 'T' of a class name is dropped ("TButton" gives
     // "Button1").

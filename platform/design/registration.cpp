@@ -9,6 +9,8 @@
 #include "design/classprops.h"
 #include "design/compedit.h"
 #include "design/detail/valuetext.h"
+#include "graphics/colors.h"
+#include "graphics/graphobjs.h"
 
 namespace vcl {
 
@@ -67,6 +69,9 @@ struct TDesignRegistry {
         // to any registration of the same specificity.
         PropertyEditors.push_back({TypeInfo<std::string>(), TComponent::StaticClass(), "Name",
                                    TComponentNameProperty::StaticClass(), HInstance(), 0});
+        PropertyEditors.push_back({ColorTypeInfo(), nullptr, "", TColorProperty::StaticClass(), HInstance(), 0});
+        PropertyEditors.push_back({PropertyTypeInfo<TFont*>(), nullptr, "", TFontProperty::StaticClass(), HInstance(), 0});
+        Idents.push_back({ColorTypeInfo(), GetColorValues, HInstance(), 0});
     }
 };
 

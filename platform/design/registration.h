@@ -84,7 +84,10 @@ TClass GetComponentEditorClass(TClass componentClass);
 // The property editor class for a property of `propertyType` named `propertyName` of an
 // instance of `instanceClass`: the best registration, or else the standard editor of the
 // type's kind (TIntegerProperty, TEnumProperty, TSetProperty, TClassProperty, a
-// TComponentProperty for component classes, TMethodProperty ...).
+// TComponentProperty for component classes, TMethodProperty ...). Built in, and beaten by
+// any registration as specific: TComponentNameProperty for the Name of components,
+// TColorProperty for TColor (with the colour names as its values) and TFontProperty for
+// TFont.
 TClass GetPropertyEditorClass(const TTypeInfo* propertyType, TClass instanceClass, const std::string& propertyName);
 // Calls `proc` with the registered names of `type`'s values; false when none are registered.
 bool GetIdentValues(const TTypeInfo* type, const TGetStrProc& proc);

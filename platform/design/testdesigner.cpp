@@ -5,6 +5,7 @@
 #include "design/detail/valuetext.h"
 #include "design/registration.h"
 #include "rtl/filer.h"
+#include "ui/controls/wincontrol.h"
 
 namespace vcl {
 
@@ -96,7 +97,8 @@ void TTestDesigner::SetSelections(const TDesignerSelections& list) {
     }
 }
 
-TComponent* TTestDesigner::CreateComponent(TClass componentClass, TComponent* parent) {
+TComponent* TTestDesigner::CreateComponent(TClass componentClass, TComponent* parent, Integer left, Integer top,
+                                           Integer width, Integer height) {
     if (!componentClass || !componentClass->InheritsFrom(TComponent::StaticClass()))
         throw EComponentError(std::string("Cannot create a ") + (componentClass ? componentClass->Name : "null class") +
                               ": it is not a component class");
@@ -110,7 +112,14 @@ TComponent* TTestDesigner::CreateComponent(TClass componentClass, TComponent* pa
     try {
         component->SetName(UniqueName(componentClass->Name));
         component->SetDesigning(true);
-        if (parent) component->SetParentComponent(parent);
+        if (auto* control = dynamic_cast<TControl*>(component)) {
+            auto* container = dynamic_cast<TWinControl*>(parent);
+            if (!container) container = dynamic_cast<TWinControl*>(FRoot);
+            control->SetBounds(left, top, width > 0 ? width : control->Width(), height > 0 ? height : control->Height());
+            if (container) control->SetParent(container);
+        } else if (parent) {
+            component->SetParentComponent(parent);
+        }
     } catch (...) {
         component->Free();
         throw;

@@ -17,8 +17,9 @@ namespace vcl {
 
 class TTestDesigner : public TFormDesigner {
 public:
-    // Creates the root: an instance of `rootClass` (a component class, created without an
-    // owner) with csDesigning. Raises EComponentError when the class cannot be created.
+    // Creates the root: an instance of `rootClass` (a component class such as a form or
+    // data module, created without an owner) with csDesigning. Raises EComponentError when
+    // the class cannot be created. A form root needs the application (a test session).
     explicit TTestDesigner(TClass rootClass);
     // Frees the root with its components.
     ~TTestDesigner() override;
@@ -37,7 +38,8 @@ public:
     // Components in the selection that are freed leave it.
     void SetSelections(const TDesignerSelections& list) override;
 
-    TComponent* CreateComponent(TClass componentClass, TComponent* parent) override;
+    TComponent* CreateComponent(TClass componentClass, TComponent* parent, Integer left = 0, Integer top = 0,
+                                Integer width = 0, Integer height = 0) override;
     // Frees a component of the root (it leaves the selection) and calls Modified.
     void DeleteComponent(TComponent* component);
 

@@ -72,7 +72,8 @@ TEST(Package, ItsComponentEditorListsAndRunsItsVerbsAndADoubleClickRunsTheFirst)
     EXPECT_EQ(widget->Name(), "PkgWidget1");
     EXPECT_TRUE(widget->IsDesigning());
 
-    EXPECT_EQ(designer.GetVerbs(widget), (std::vector<std::string>{"&Increment Count", "&Reset Count"}));
+    EXPECT_EQ(designer.GetVerbs(widget),
+              (std::vector<std::string>{"&Increment Count", "&Reset Count", "Confirm &Reset..."}));
     designer.ResetModified();
     designer.ExecuteVerb(widget, 0);
     designer.ExecuteVerb(widget, 0);
