@@ -145,13 +145,6 @@ void TPropertyEditor::SetMethodValue(const TMethodEntry* method) {
 // ---- creating editors ----
 
 namespace {
-bool SameType(const TTypeInfo* a, const TTypeInfo* b) {
-    if (a == b) return true;
-    if (!a || !b || a->Kind != b->Kind || a->Name != b->Name) return false;
-    if (a->Kind == TTypeKind::tkMethod) return a->MethodSignature && b->MethodSignature && *a->MethodSignature == *b->MethodSignature;
-    if (a->Kind == TTypeKind::tkClass) return a->ClassType == b->ClassType;
-    return true;
-}
 
 std::unique_ptr<TPropertyEditor> MakeEditor(TClass editorClass, TFormDesigner* designer, std::vector<TInstProp> props) {
     TObject* made = editorClass ? editorClass->Create(nullptr) : nullptr;
@@ -190,7 +183,7 @@ void GetComponentProperties(const TDesignerSelections& selection, TTypeKinds fil
         for (std::size_t i = 1; i < selection.size() && common; ++i) {
             TPersistent* other = selection[i];
             const TPropInfo* theirs = other ? other->ClassType()->FindProperty(info->Name) : nullptr;
-            common = theirs && SameType(theirs->PropType, info->PropType) && Listable(theirs) &&
+            common = theirs && detail::SameTypeInfo(theirs->PropType, info->PropType) && Listable(theirs) &&
                      GetPropertyEditorClass(theirs->PropType, other->ClassType(), theirs->Name) == editorClass;
             if (common) props.push_back({other, theirs});
         }

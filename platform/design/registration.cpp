@@ -99,24 +99,10 @@ int Distance(TClass c, TClass ancestor) {
     return -1;
 }
 
-bool SameType(const TTypeInfo* a, const TTypeInfo* b) {
-    if (a == b) return true;
-    // The same type as seen from another module (its type information is per module).
-    if (!a || !b || a->Kind != b->Kind || a->Name != b->Name) return false;
-    switch (a->Kind) {
-    case TTypeKind::tkMethod:
-        return a->MethodSignature && b->MethodSignature && *a->MethodSignature == *b->MethodSignature;
-    case TTypeKind::tkClass:
-        return a->ClassType == b->ClassType;
-    default:
-        return true;
-    }
-}
-
 // How far the property's type is from the registered one: 0 for the same type, the class
 // steps for a descendant class; -1 when it does not match.
 int TypeDistance(const TTypeInfo* registered, const TTypeInfo* property) {
-    if (SameType(registered, property)) return 0;
+    if (detail::SameTypeInfo(registered, property)) return 0;
     if (registered->Kind == TTypeKind::tkClass && property->Kind == TTypeKind::tkClass && registered->ClassType &&
         property->ClassType)
         return Distance(property->ClassType, registered->ClassType);
@@ -383,7 +369,7 @@ bool GetIdentValues(const TTypeInfo* type, const TGetStrProc& proc) {
         auto& r = Registry();
         std::lock_guard guard(r.Lock);
         for (const TIdentRec& rec : r.Idents)
-            if (SameType(rec.Type, type)) values = rec.Values;  // the latest wins
+            if (detail::SameTypeInfo(rec.Type, type)) values = rec.Values;  // the latest wins
     }
     if (!values) return false;
     values(proc);

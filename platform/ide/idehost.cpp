@@ -158,7 +158,7 @@ void TIDEHost::ModuleUnloading(HMODULE module) {
 
 // ---- experts ----
 
-void TIDEHost::RegisterExpert(TIExpert* expert) {
+void TIDEHost::RegisterExpert(TIExpert* expert, HMODULE module) {
     if (!expert) return;
     std::string id = expert->GetIDString();
     bool taken = std::any_of(FExperts.begin(), FExperts.end(),
@@ -168,7 +168,7 @@ void TIDEHost::RegisterExpert(TIExpert* expert) {
         if (FShutDown) throw EInvalidOperation("Cannot register expert " + id + ": the host has shut down");
         throw EInvalidOperation("An expert with ID " + id + " is already registered");
     }
-    TExpertRec rec{expert, RegisteringModule(), nullptr};
+    TExpertRec rec{expert, module, nullptr};
     if (expert->GetStyle() == esStandard) {
         // A standard expert's item goes into the Help menu, before the separator above About.
         TIDEMenuItem* separator = FMenu.Find("HelpExpertsSeparator");

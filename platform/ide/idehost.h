@@ -49,8 +49,9 @@ public:
     // The item named `name` in the main menu; null when none.
     TIDEMenuItem* FindMenuItem(const std::string& name) { return FMenu.Find(name); }
 
-    // What RegisterLibraryExpert does (see exptintf.h).
-    void RegisterExpert(TIExpert* expert);
+    // What RegisterLibraryExpert does (see exptintf.h): `module` is the module whose code
+    // the expert is, released before that module unloads.
+    void RegisterExpert(TIExpert* expert, HMODULE module);
     int ExpertCount() const { return static_cast<int>(FExperts.size()); }
     TIExpert* Expert(int index) const;
 
@@ -61,9 +62,8 @@ public:
     std::vector<std::string> ClosedProjects() const;
     std::vector<std::string> ClosedFiles() const;
 
-    // A plug-in inserted `item` (or set its click handler) while `module` was registering:
-    // the host removes it (or the handler) when that module unloads. Called by the menu
-    // item interfaces.
+    // Code of `module` inserted `item` (or set its click handler): the host removes it (or
+    // the handler) when that module unloads. Called by the menu item interfaces.
     void PlugInItemInserted(TIDEMenuItem* item, HMODULE module);
     void PlugInClickSet(TIDEMenuItem* item, HMODULE module);
 

@@ -19,6 +19,13 @@ int TInterface::Release() {
 
 namespace {
 
+// The module whose code called: what a plug-in puts into the menu goes when that module
+// unloads, whenever it was put there (while the package registered, or later from a click).
+HMODULE CallerModule(void* returnAddress) {
+    HMODULE module = ModuleFromAddress(returnAddress);
+    return module ? module : RegisteringModule();
+}
+
 // The root of the menu `item` is in.
 TIDEMenuItem* RootOf(TIDEMenuItem* item) {
     while (item->Parent()) item = item->Parent();
@@ -92,16 +99,18 @@ public:
         return item ? item->PlugInClick() : TIMenuClickEvent();
     }
     bool SetOnClick(const TIMenuClickEvent& onClick) override {
+        const HMODULE caller = CallerModule(__builtin_return_address(0));
         TIDEMenuItem* item = Live();
         if (!item) return false;
         item->SetPlugInClick(onClick);
-        if (TIDEHost* host = TIDEHost::Current()) host->PlugInClickSet(item, RegisteringModule());
+        if (TIDEHost* host = TIDEHost::Current()) host->PlugInClickSet(item, caller);
         return true;
     }
 
     TIMenuItemIntf* InsertItem(int index, const std::string& caption, const std::string& name, const std::string& hint,
                                int shortCut, int context, int groupIndex, TIMenuFlags flags,
                                const TIMenuClickEvent& onClick) override {
+        const HMODULE caller = CallerModule(__builtin_return_address(0));
         TIDEMenuItem* item = Live();
         if (!item) return nullptr;
         if (!name.empty() && RootOf(item)->Find(name)) return nullptr;
@@ -114,7 +123,7 @@ public:
         child->SetGroupIndex(static_cast<Byte>(groupIndex));
         ApplyFlags(*child, {mfEnabled, mfVisible, mfChecked, mfBreak, mfBarBreak, mfRadioItem}, flags);
         child->SetPlugInClick(onClick);
-        if (TIDEHost* host = TIDEHost::Current()) host->PlugInItemInserted(child, RegisteringModule());
+        if (TIDEHost* host = TIDEHost::Current()) host->PlugInItemInserted(child, caller);
         return MenuItemIntf(child);
     }
 

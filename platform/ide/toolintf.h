@@ -66,7 +66,7 @@ public:
     virtual bool SetOnClick(const TIMenuClickEvent& onClick) = 0;
     // Creates a child at `index` (clamped to 0 .. GetItemCount()) and returns its
     // interface; null when this item is gone or `name` is already used in the menu. The
-    // host removes it again when the package of the plug-in that inserted it unloads.
+    // host removes it again when the module whose code inserted it unloads.
     virtual TIMenuItemIntf* InsertItem(int index, const std::string& caption, const std::string& name,
                                        const std::string& hint, int shortCut, int context, int groupIndex,
                                        TIMenuFlags flags, const TIMenuClickEvent& onClick) = 0;

@@ -157,10 +157,12 @@ TEST_F(HostTest, AnExpertOfAPackageGoesWithThePackage) {
     EXPECT_EQ(item->MenuIndex(), Host->FindMenuItem("FileClosedFilesItem")->MenuIndex() + 1);
     item->Click();
     EXPECT_TRUE(item->Checked());
+    ASSERT_NE(Host->FindMenuItem("HelpMarkedItem"), nullptr) << "added from the click";
 
     Host->Packages().UnloadPackage(module);
     EXPECT_EQ(Host->ExpertCount(), 0);
     EXPECT_EQ(Host->FindMenuItem("FileMarkItem"), nullptr) << "the package's menu item went with its code";
+    EXPECT_EQ(Host->FindMenuItem("HelpMarkedItem"), nullptr) << "so did the one it added later";
     EXPECT_EQ(Setting("Mark Expert", "Destroyed"), "1");
     EXPECT_EQ(Setting("Mark Expert", "Marked"), "1");
 }

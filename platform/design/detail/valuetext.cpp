@@ -122,6 +122,19 @@ int FloatPrecision(TFloatType type) {
     return 18;
 }
 
+bool SameTypeInfo(const TTypeInfo* a, const TTypeInfo* b) {
+    if (a == b) return true;
+    if (!a || !b || a->Kind != b->Kind || a->Name != b->Name) return false;
+    switch (a->Kind) {
+    case TTypeKind::tkMethod:
+        return a->MethodSignature && b->MethodSignature && *a->MethodSignature == *b->MethodSignature;
+    case TTypeKind::tkClass:
+        return a->ClassType == b->ClassType;
+    default:
+        return true;
+    }
+}
+
 void IntegerRange(const TTypeInfo* type, Int64& low, Int64& high) {
     const std::string& n = type->Name;
     if (n == "Byte") low = 0, high = UINT8_MAX;

@@ -22,6 +22,10 @@ std::string FloatToText(long double value, int precision);
 bool TryTextToFloat(std::string_view text, long double& value);
 // The significant digits the inspector shows for a float type.
 int FloatPrecision(TFloatType type);
+// Whether two type informations describe the same type: the same object, or, as seen from
+// another module (type information is per module), the same kind and name (and signature
+// or class).
+bool SameTypeInfo(const TTypeInfo* a, const TTypeInfo* b);
 // The range the property editors allow for an integer type, known by the built-in names;
 // other integer types (TColor ...) are 32-bit signed.
 void IntegerRange(const TTypeInfo* type, Int64& low, Int64& high);
