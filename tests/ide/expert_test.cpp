@@ -93,6 +93,15 @@ TEST_F(HostTest, ExpertsAreDestroyedLastRegisteredFirst) {
     EXPECT_EQ(log, (std::vector<std::string>{"destroyed B", "destroyed A"}));
 }
 
+TEST_F(HostTest, ChoosingExitShutsTheHostDown) {
+    std::vector<std::string> log;
+    RegisterLibraryExpert(new TLoggingExpert(log, "A"));
+    Host->FindMenuItem("FileExitItem")->Click();
+    EXPECT_TRUE(Host->IsShutDown());
+    EXPECT_EQ(log, std::vector<std::string>{"destroyed A"});
+    EXPECT_EQ(ToolServices, nullptr);
+}
+
 TEST_F(HostTest, AStandardExpertGetsAHelpMenuItemThatRunsIt) {
     std::vector<std::string> log;
     RegisterLibraryExpert(new TLoggingExpert(log, "Links", esStandard));
