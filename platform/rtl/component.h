@@ -68,6 +68,8 @@ public:
     virtual void SetParentComponent(TComponent* parent) { (void)parent; }
     // Set by the reader for `inherited` blocks (introduced by an ancestor's description) and
     // `inline` ones (an embedded root such as a frame), so the writer writes them back so.
+    // The components an inline root makes itself are marked ancestors when it is read; one
+    // made in code marks them so for the writer.
     void SetAncestor(bool ancestor) { SetComponentStateItem(csAncestor, ancestor); }
     void SetInline(bool isInline) { SetComponentStateItem(csInline, isInline); }
 

@@ -271,6 +271,17 @@ void TFormLexer::LexNumber(TFormToken& t) {
     t.Kind = TFormTokenKind::Float;
 }
 
+void TFormLexer::TakeLineEnd() {
+    if (FNext) return;
+    std::size_t p = FPos;
+    while (p < FText.size() && (FText[p] == ' ' || FText[p] == '\t')) ++p;
+    if (p < FText.size() && FText[p] == '\r') ++p;
+    else if (p >= FText.size() || FText[p] != '\n') return;
+    if (p < FText.size() && FText[p] == '\n') ++p;
+    ++FLine;
+    FPos = FConsumed = p;
+}
+
 std::string TFormLexer::TakeBinary(int line) {
     FNext.reset();
     std::string bytes;

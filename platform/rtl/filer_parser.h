@@ -50,6 +50,9 @@ public:
     TFormToken Take();
     // Right after a '{' was taken: the bytes of the hex digits up to '}', which is consumed.
     std::string TakeBinary(int line);
+    // With no token peeked: takes blanks and one line break, the end of the line of the
+    // last token, so that what follows a description starts on its own line.
+    void TakeLineEnd();
     // Offset in the text just past the last token taken.
     std::size_t Consumed() const { return FConsumed; }
 

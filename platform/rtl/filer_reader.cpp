@@ -200,6 +200,7 @@ void AtLine(int line, F&& f) {
 TComponent* TReader::Impl::ReadRoot(TComponent* root, TComponent* owner) {
     TFormParser parser(Lex());
     TObjectNode node = parser.ParseObject();
+    Lexer->TakeLineEnd();
     SyncStream();
 
     ReadOrder.clear();
@@ -271,7 +272,11 @@ void TReader::Impl::ReadChild(const TObjectNode& node, TComponent* enclosing) {
         TClass cls = FindComponentClass(node.ClassName, node.Line);
         AtLine(node.Line, [&] { c = CreateComponent(cls, LookupRoot, node.Line); });
         Created.push_back(c);
-        if (node.Kind == TObjectKind::Inline) c->SetInline(true);
+        if (node.Kind == TObjectKind::Inline) {
+            c->SetInline(true);
+            // What an embedded root makes itself comes from its own class: `inherited` inside it.
+            for (int i = 0; i < c->ComponentCount(); ++i) c->Components(i)->SetAncestor(true);
+        }
     }
     BeginReading(c);
     if (node.Kind != TObjectKind::Inherited && !node.Name.empty()) AtLine(node.Line, [&] { c->SetName(node.Name); });

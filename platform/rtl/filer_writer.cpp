@@ -126,10 +126,7 @@ std::string TWriter::Impl::ReferenceName(const TComponent* c) const {
 void TWriter::Impl::WriteComponent(TComponent* c, int indent) {
     if (!Written.insert(c).second) return;
     const TComponentState& state = c->ComponentState();
-    // The children of an embedded root exist as soon as it is created: they come back as `inherited`.
-    const char* keyword = state.Contains(csInline)                                  ? "inline"
-                          : state.Contains(csAncestor) || (c != Root && LookupRoot != Root) ? "inherited"
-                                                                                     : "object";
+    const char* keyword = state.Contains(csInline) ? "inline" : state.Contains(csAncestor) ? "inherited" : "object";
     Out += Spaces(indent) + keyword + " " + (c->Name().empty() ? "" : c->Name() + ": ") + c->ClassName() + "\n";
     std::vector<const TObject*> path;
     WriteProperties(c, "", indent + IndentStep, path);

@@ -105,7 +105,8 @@ struct TDib {
 };
 
 // Reads the info header and palette at `at`; `icon` halves the height (colour + mask).
-TDib ReadDibHeader(const TReader& r, std::size_t at, bool icon) {
+// `bitsAt`, when known, bounds the palette: writers of short palettes rely on it.
+TDib ReadDibHeader(const TReader& r, std::size_t at, bool icon, std::size_t bitsAt = 0) {
     TDib dib;
     std::uint32_t headerSize = r.U32(at, "the info header");
     std::size_t paletteEntry = 4;
@@ -164,6 +165,8 @@ TDib ReadDibHeader(const TReader& r, std::size_t at, bool icon) {
     } else if (colours > 256) {
         Invalid(r.What(), "palette of " + std::to_string(colours) + " colours");
     }
+    if (bitsAt > pos && (bitsAt - pos) / paletteEntry < colours)
+        colours = static_cast<std::uint32_t>((bitsAt - pos) / paletteEntry);
     r.Need(pos, colours * paletteEntry, "the palette");
     for (std::uint32_t i = 0; i < colours; ++i) {
         const std::uint8_t* e = r.Data() + pos + i * paletteEntry;
@@ -355,7 +358,7 @@ TDecodedImage DecodeBMP(const std::uint8_t* data, std::size_t size) {
     TReader r(data, size, "Bitmap");
     if (!IsBMP(data, size)) Invalid("Bitmap", "no BM signature");
     std::uint32_t bitsAt = r.U32(10, "the file header");
-    TDib dib = ReadDibHeader(r, 14, false);
+    TDib dib = ReadDibHeader(r, 14, false, bitsAt);
     // Some writers leave the data offset 0: the bits then follow the palette.
     std::size_t bits = bitsAt ? bitsAt : dib.BitsOffset;
     return DecodeDibBits(r, dib, bits, false);
