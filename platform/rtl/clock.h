@@ -34,7 +34,12 @@ public:
     std::uint64_t TickCount() override { return FTicks; }
     void Sleep(Cardinal milliseconds) override { Advance(milliseconds); }
 
-    void SetNow(TDateTime now) { FNow = now; }
+    // Sets the local time; the tick count goes on from where it is.
+    void SetNow(TDateTime now) {
+        FNow = now;
+        FTicksAtNow = FTicks;
+    }
+    // Moves the tick count and Now() forward by the same number of milliseconds.
     void Advance(std::uint64_t milliseconds);
 
 private:
