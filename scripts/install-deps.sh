@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache git
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcairo2-dev libpango1.0-dev libfontconfig-dev libfreetype-dev
+  libcairo2-dev libpango1.0-dev libfontconfig-dev libfreetype-dev libharfbuzz-dev libpixman-1-dev
   libx11-dev libxext-dev libxrender-dev libxkbcommon-dev libxkbcommon-x11-dev
   fonts-liberation2 fonts-dejavu-core
   libsqlite3-dev sqlite3

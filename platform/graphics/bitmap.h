@@ -17,7 +17,7 @@ VCL_ENUM(TTransparentMode, tmAuto, tmFixed)
 // The pixels live in a cairo image surface: ARGB32 for pf32bit (with alpha), RGB24 for
 // every other format (the format is remembered for what the file said and for saving).
 // A new bitmap is empty (0 x 0); growing it keeps the old pixels and fills the new ones
-// white (transparent black for pf32bit).
+// white (transparent black for pf32bit). Drawing a pf32bit bitmap composes it by its alpha.
 class TBitmap : public TGraphic {
     VCL_CLASS(TBitmap, TGraphic)
 public:
@@ -30,8 +30,8 @@ public:
 
     // The canvas drawing on the pixels (drawing marks the bitmap changed).
     TCanvas* Canvas();
-    // The surface holding the pixels; never null (0 x 0 when empty). Draw on it through
-    // Canvas, or call Changed-firing SetModified(true) after drawing on it directly.
+    // The surface holding the pixels; never null (0 x 0 when empty). After drawing on it
+    // directly (not through Canvas), call SetModified(true) so that OnChange fires.
     cairo_surface_t* Handle() const { return FSurface; }
     // Adopts a reference to an image `surface` (the caller keeps its own).
     void SetHandle(cairo_surface_t* surface);

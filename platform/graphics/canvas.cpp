@@ -367,6 +367,9 @@ bool TCanvas::TryLock() {
 
 bool TCanvas::OpaqueBackground() const { return FBrush->Style() == bsSolid && !FBrush->PatternSurface(); }
 
+// A pattern bitmap paints whatever the style says.
+bool TCanvas::BrushPaints() const { return FBrush->Style() != bsClear || FBrush->PatternSurface(); }
+
 void TCanvas::PaintShape(const TShape& shape) {
     cairo_t* cr = Handle();
     if (shape.Mode == pmNop) return;
@@ -515,7 +518,7 @@ void TCanvas::ShapeWithOutline(const TRect& box, const std::function<HRGN(const 
         --inner.Right;
         --inner.Bottom;
     }
-    if (FBrush->Style() != bsClear && !inner.IsEmpty()) PaintRegion(region(inner), clBlack, true, FPen->Mode());
+    if (BrushPaints() && !inner.IsEmpty()) PaintRegion(region(inner), clBlack, true, FPen->Mode());
     if (!pen) return;
     if (dashed) dashedOutline(outer);
     else PaintRing(region(outer), inner.IsEmpty() ? HRGN() : region(inner));
@@ -618,7 +621,7 @@ void TCanvas::Ellipse(Integer left, Integer top, Integer right, Integer bottom) 
 void TCanvas::Polygon(const std::vector<TPoint>& points) {
     if (points.empty()) return;
     TCanvasChange change(*this);
-    if (FBrush->Style() != bsClear && points.size() > 2) {
+    if (BrushPaints() && points.size() > 2) {
         TShape shape;
         shape.FromBrush = true;
         shape.Mode = FPen->Mode();
@@ -639,7 +642,7 @@ void TCanvas::Polygon(const std::vector<TPoint>& points) {
 }
 
 void TCanvas::FillRect(const TRect& rect) {
-    if (FBrush->Style() == bsClear) return;
+    if (!BrushPaints()) return;
     TCanvasChange change(*this);
     PaintRegion(HRGN(rect), clBlack, true, pmCopy);
 }

@@ -101,7 +101,8 @@ public:
     void Ellipse(const TRect& r) { Ellipse(r.Left, r.Top, r.Right, r.Bottom); }
     void Polygon(const std::vector<TPoint>& points);
 
-    // Fills exactly `rect` with Brush (nothing for bsClear); Pen.Mode does not apply.
+    // Fills exactly `rect` with Brush (nothing for bsClear without a pattern bitmap);
+    // Pen.Mode does not apply.
     void FillRect(const TRect& rect);
     // A 1-pixel border just inside `rect`, in the brush colour.
     void FrameRect(const TRect& rect);
@@ -175,6 +176,7 @@ private:
                           const std::function<void(const TRect&)>& dashedOutline);
     void DashedOutline(const std::function<void(cairo_t*)>& path);
     bool OpaqueBackground() const;
+    bool BrushPaints() const;
     TRect OutlineBox(Integer left, Integer top, Integer right, Integer bottom) const;
     void PrepareText();
     void ShowText(Integer x, Integer y, std::string_view text, int underlineStart, int underlineEnd);

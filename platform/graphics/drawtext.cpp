@@ -51,7 +51,7 @@ std::pair<int, int> StripPrefixes(std::string_view text, std::string& out) {
 
 class TFormatter {
 public:
-    TFormatter(TCanvas& canvas, Cardinal flags) : FCanvas(canvas), FFlags(flags) {
+    TFormatter(TCanvas& canvas, Cardinal flags) : FCanvas(canvas) {
         if (flags & DT_EXPANDTABS) FTabWidth = std::max(1, 8 * GetTextMetrics(*canvas.Font()).tmAveCharWidth);
     }
 
@@ -144,7 +144,6 @@ private:
     }
 
     TCanvas& FCanvas;
-    Cardinal FFlags;
     Integer FTabWidth = 0;
 };
 

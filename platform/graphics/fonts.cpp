@@ -79,6 +79,7 @@ std::string FindFontsDirectory() {
 // Reads fonts.conf for its aliases and rules, then adds the folder's font files one by one.
 // Scanning the folder as a <dir> would look for a cache and, finding no cache directory
 // (there is none on purpose), complain on stderr; single files are scanned without one.
+// The files are added in name order so that every machine builds the same font set.
 FcConfig* LoadConfig(const std::string& dir) {
     if (dir.empty()) return nullptr;
     FcConfig* config = FcConfigCreate();
@@ -119,16 +120,21 @@ TFontSystem& System() {
         pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(s->Map), 96.0);
         s->ScreenContext = NewContextOn(s->Map, false);
         s->ScreenLayout = pango_layout_new(s->ScreenContext);
-        // Freed at exit so that leak checkers see a clean process.
+        // Freed at exit so that leak checkers see a clean process. Pango keeps its reference
+        // to the configuration past the font map's end unless told to drop it, and its
+        // fontconfig start-up loads the default configuration, which FcFini frees.
         std::atexit([] {
             TFontSystem* sys = system;
             sys->FontIndex.clear();
             sys->Fonts.clear();
             g_object_unref(sys->ScreenLayout);
             g_object_unref(sys->ScreenContext);
+            pango_fc_font_map_shutdown(PANGO_FC_FONT_MAP(sys->Map));
+            pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(sys->Map), nullptr);
             g_object_unref(sys->Map);
             FcConfigDestroy(sys->Config);
             delete sys;
+            FcFini();
         });
         return s;
     }();

@@ -65,7 +65,7 @@ TEST(Bitmap, StartsEmptyAndGrowsWithWhitePixels) {
 TEST(Bitmap, DecodesEveryClassicBmpLayout) {
     struct {
         const char* Name;
-        TBmpSpec Spec;
+        TBmpLayout Layout;
         const char* Expected;
         TPixelFormat Format;
     } cases[] = {
@@ -89,23 +89,23 @@ TEST(Bitmap, DecodesEveryClassicBmpLayout) {
     };
     for (const auto& c : cases) {
         TBitmap bitmap;
-        LoadBytes(bitmap, MakeBmp(c.Spec));
+        LoadBytes(bitmap, MakeBmp(c.Layout));
         EXPECT_EQ(Picture(bitmap), c.Expected) << c.Name;
         EXPECT_EQ(bitmap.PixelFormat(), c.Format) << c.Name;
     }
 }
 
 TEST(Bitmap, RejectsDamagedFilesSayingWhy) {
-    TBmpSpec good{40, 4, 4, 24, 0, {}, std::string(4 * 12, '\0')};
-    TBmpSpec shortData = good;
+    TBmpLayout good{40, 4, 4, 24, 0, {}, std::string(4 * 12, '\0')};
+    TBmpLayout shortData = good;
     shortData.Pixels.resize(40);
-    TBmpSpec oddBits = good;
+    TBmpLayout oddBits = good;
     oddBits.Bits = 7;
-    TBmpSpec noWidth = good;
+    TBmpLayout noWidth = good;
     noWidth.Width = 0;
-    TBmpSpec jpeg = good;
+    TBmpLayout jpeg = good;
     jpeg.Compression = 4;
-    TBmpSpec topDownRle{40, 4, -2, 8, 1, {K}, Bytes({0, 1})};
+    TBmpLayout topDownRle{40, 4, -2, 8, 1, {K}, Bytes({0, 1})};
     std::string shortPalette = MakeBmp({40, 2, 1, 8, 0, std::vector<std::uint32_t>(256, 0), Bytes({0, 0, 0, 0})});
     shortPalette.resize(200);
     struct {

@@ -232,6 +232,31 @@ TEST(Fonts, TextDoesNotDependOnTheUsersFontconfigOrLocale) {
         ::testing::ExitedWithCode(0), "width 131 family Liberation Sans");
 }
 
+TEST(Fonts, ZORVA_FONTS_DIRChoosesAnotherFontsFolder) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            namespace fs = std::filesystem;
+            fs::path dir = fs::temp_directory_path() / ("zorva-fonts-" + std::to_string(getpid()));
+            fs::create_directories(dir);
+            fs::copy_file(ZORVA_SOURCE_DIR "/fonts/fonts.conf", dir / "fonts.conf");
+            fs::copy_file(ZORVA_SOURCE_DIR "/fonts/DejaVuSans.ttf", dir / "DejaVuSans.ttf");
+            setenv("ZORVA_FONTS_DIR", dir.c_str(), 1);
+            bool ok = FontsDirectory() == dir.string() && ScreenFonts() == std::vector<std::string>{"DejaVu Sans"} &&
+                      ResolveFontFamily("MS Sans Serif") == "DejaVu Sans";
+            fs::remove_all(dir);
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    // A folder without fonts.conf is passed over.
+    EXPECT_EXIT(
+        {
+            setenv("ZORVA_FONTS_DIR", ZORVA_SOURCE_DIR "/platform", 1);
+            std::exit(FontsDirectory() == ZORVA_SOURCE_DIR "/fonts" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(Fonts, LibraryVersionsAreReported) {
     std::string versions = GraphicsLibraryVersions();
     RecordProperty("libraries", versions);

@@ -24,8 +24,8 @@ inline void Le32(std::string& s, std::uint32_t v) {
     Le16(s, v >> 16);
 }
 
-struct TBmpSpec {
-    TBmpSpec(int headerSize, std::int32_t width, std::int32_t height, int bits, std::uint32_t compression,
+struct TBmpLayout {
+    TBmpLayout(int headerSize, std::int32_t width, std::int32_t height, int bits, std::uint32_t compression,
              std::vector<std::uint32_t> palette, std::string pixels, std::vector<std::uint32_t> masks = {})
         : HeaderSize(headerSize), Width(width), Height(height), Bits(bits), Compression(compression),
           Palette(std::move(palette)), Pixels(std::move(pixels)), Masks(std::move(masks)) {}
@@ -40,7 +40,7 @@ struct TBmpSpec {
 };
 
 // A BMP file as the format describes it, independent of the library's encoder.
-inline std::string MakeBmp(const TBmpSpec& s) {
+inline std::string MakeBmp(const TBmpLayout& s) {
     std::string info;
     if (s.HeaderSize == 12) {
         Le32(info, 12);

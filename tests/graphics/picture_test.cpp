@@ -85,6 +85,19 @@ TEST(Icons, IcoFilesRoundTripWithTheirTransparency) {
     }
 }
 
+TEST(Icons, IcoFilesFromOtherEncodersGiveTheirThirtyTwoPixelImage) {
+    TIcon icon;
+    icon.LoadFromFile(ZORVA_FIXTURES_DIR "/graphics/two_sizes.ico");
+    ASSERT_EQ(icon.Width(), 32);
+    EXPECT_EQ(Pixel(icon.Handle(), 0, 10), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(icon.Handle(), 31, 31), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(icon.Handle(), 5, 3) >> 24, 0u);   // masked out
+    EXPECT_EQ(Pixel(icon.Handle(), 5, 4) >> 24, 255u);
+    // A bitmap does not read icon files.
+    TBitmap bitmap;
+    EXPECT_THROW(bitmap.LoadFromFile(ZORVA_FIXTURES_DIR "/graphics/two_sizes.ico"), EInvalidGraphic);
+}
+
 TEST(Icons, IconsKeepTheirSizeAndComeFromResources) {
     TIcon icon;
     EXPECT_TRUE(icon.Empty());
