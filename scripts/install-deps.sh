@@ -12,6 +12,7 @@ packages=(
   libsqlite3-dev sqlite3
   locales
   xvfb xdotool x11-apps imagemagick poppler-utils
+  libcups2-dev cups cups-filters
 )
 
 missing=()
