@@ -153,6 +153,17 @@ TEST_F(CupsPrintTest, AQueueRemovedDuringTheJobRefusesIt) {
     EXPECT_EQ(Printer.PrinterIndex(), 0);
 }
 
+TEST_F(CupsPrintTest, AServerThatStoppedDuringTheJobIsReported) {
+    Select("office");
+    Printer.BeginDoc();
+    Printer.Canvas()->TextOut(600, 600, "nobody listens");
+    Cups.reset();
+    std::string message = PrinterErrorOf([&] { Printer.EndDoc(); });
+    EXPECT_TRUE(message.starts_with("Printer \"office\": the print server cannot be reached: ")) << message;
+    EXPECT_FALSE(Printer.Printing());
+    EXPECT_EQ(FileNames(Folder / "tmp"), std::vector<std::string>{});
+}
+
 } // namespace
 
 } // namespace vcl::test

@@ -1,5 +1,7 @@
 #include "print_fixture.h"
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -77,6 +79,10 @@ struct TPageCase {
     Integer DotsWide, DotsHigh;  // at 600 dpi
 };
 
+void PrintTo(const TPageCase& c, std::ostream* os) {
+    *os << PaperInfo(c.Paper).Name << (c.Orientation == poLandscape ? " landscape" : " portrait");
+}
+
 class PageSizeTest : public PrintTest, public ::testing::WithParamInterface<TPageCase> {};
 
 TEST_P(PageSizeTest, PagesHaveThePaperSizeTurnedForLandscape) {
@@ -105,7 +111,11 @@ INSTANTIATE_TEST_SUITE_P(Papers, PageSizeTest,
                                            TPageCase{ppLetter, poLandscape, 792, 612, 6600, 5100},
                                            TPageCase{ppLegal, poPortrait, 612, 1008, 5100, 8400},
                                            TPageCase{ppA3, poLandscape, 1190.55, 841.89, 9921, 7016},
-                                           TPageCase{ppA5, poPortrait, 419.528, 595.276, 3496, 4961}));
+                                           TPageCase{ppA5, poPortrait, 419.528, 595.276, 3496, 4961}),
+                         [](const ::testing::TestParamInfo<TPageCase>& info) {
+                             return std::string(PaperInfo(info.param.Paper).Name) +
+                                    (info.param.Orientation == poLandscape ? "Landscape" : "Portrait");
+                         });
 
 TEST_F(PrintTest, EveryPageCountsWhetherDrawnOnOrNot) {
     Printer.BeginDoc();
@@ -310,6 +320,35 @@ TEST_F(PrintTest, AReadOnlyFolderStopsBeginDoc) {
     EXPECT_EQ(PrinterErrorOf([&] { Printer.BeginDoc(); }),
               "Printer \"PDF File\": cannot write to the folder \"" + readOnly + "\": Permission denied");
     EXPECT_FALSE(Printer.Printing());
+}
+
+TEST_F(PrintTest, AFailedWriteRaisesAtEndDocAndLeavesNoFile) {
+    // Files may grow to 4 KB only; the write fails instead of raising SIGXFSZ.
+    struct TFileSizeLimit {
+        rlimit Old{};
+        sighandler_t OldHandler = signal(SIGXFSZ, SIG_IGN);
+        TFileSizeLimit() {
+            getrlimit(RLIMIT_FSIZE, &Old);
+            rlimit limit = Old;
+            limit.rlim_cur = 4096;
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        ~TFileSizeLimit() {
+            setrlimit(RLIMIT_FSIZE, &Old);
+            signal(SIGXFSZ, OldHandler);
+        }
+    };
+    Printer.SetTitle("Too big");
+    {
+        TFileSizeLimit limit;
+        Printer.BeginDoc();
+        PrintLines(Printer, 3);
+        EXPECT_EQ(PrinterErrorOf([&] { Printer.EndDoc(); }),
+                  "Printer \"PDF File\": cannot write \"" + Folder / "out/Too big.pdf" + "\": File too large");
+    }
+    EXPECT_FALSE(Printer.Printing());
+    EXPECT_EQ(Printer.LastJobFile(), "");
+    EXPECT_EQ(FileNames(Folder / "out"), std::vector<std::string>{});
 }
 
 TEST_F(PrintTest, DrawingOutsideAJobRaises) {

@@ -236,7 +236,8 @@ void TPrinter::BeginDoc() {
         if (fd < 0) Error("cannot create the job file in \"" + temp + "\": " + std::strerror(errno));
     }
     FJobPrinter = Printers()->Strings(index);
-    FJobIndex = index;
+    if (const detail::TCupsDestination* destination = Destination(index))
+        FJobDestination = std::make_unique<detail::TCupsDestination>(*destination);
     FJobFile = file;
     FJob = std::make_unique<detail::TPdfJob>(fd, width, height, kPixelsPerInch, FTitle.empty() ? kUntitled : FTitle,
                                              FReproducible);
@@ -257,6 +258,7 @@ void TPrinter::DropJob() {
     if (!FJob) return;
     FCanvas->SetHandle(nullptr);
     FJob.reset();
+    FJobDestination.reset();
     ::unlink(FJobFile.c_str());
     FJobFile.clear();
 }
@@ -272,21 +274,20 @@ void TPrinter::EndDoc() {
         std::string File;
         ~TCleanup() {
             Printer.FJob.reset();
+            Printer.FJobDestination.reset();
             Printer.FJobFile.clear();
             if (!File.empty()) ::unlink(File.c_str());
         }
     } cleanup{*this, file};
     if (!error.empty()) {
-        if (FJobIndex == 0) Error("cannot write \"" + file + "\": " + error);
-        Error("cannot write the job file \"" + file + "\": " + error);
+        if (FJobDestination) Error("cannot write the job file \"" + file + "\": " + error);
+        Error("cannot write \"" + (fs::path(file).parent_path() / PrintJobFileName(FTitle)).string() + "\": " + error);
     }
-    if (FJobIndex == 0) {
+    if (FJobDestination) {
+        SubmitToCups(*FJobDestination, file);
+    } else {
         FinishPdfFile(file);
         cleanup.File.clear();
-    } else {
-        const detail::TCupsDestination* destination = Destination(FJobIndex);
-        if (!destination) Error("the printer is no longer available");
-        SubmitToCups(*destination, file);
     }
 }
 
@@ -316,7 +317,8 @@ void TPrinter::SubmitToCups(const detail::TCupsDestination& destination, const s
     };
     detail::TCupsSubmission result =
         detail::CupsSubmit(destination, tempFile, FTitle.empty() ? kUntitled : FTitle, options);
-    if (result.JobId == 0) Error("the job was refused: " + result.Error);
+    if (result.JobId == 0)
+        Error((result.Unreachable ? "the print server cannot be reached: " : "the job was refused: ") + result.Error);
     FLastJobId = result.JobId;
 }
 

@@ -102,7 +102,9 @@ public:
     // Ends the current page and starts the next one, of the same size.
     void NewPage();
     // Finishes the job: the PDF printer moves the file into place (LastJobFile), a CUPS
-    // printer submits it (LastJobId); a refused job raises with the server's reason.
+    // printer submits it (LastJobId); a refused job raises with the server's reason
+    // ("the job was refused: ..."), as does a server that no longer answers ("the print
+    // server cannot be reached: ...").
     // BeginDoc's page and each NewPage give one page, drawn on or not.
     void EndDoc();
     // Ends the job without output; Aborted is true until the next BeginDoc.
@@ -157,7 +159,7 @@ private:
     std::unique_ptr<detail::TPdfJob> FJob;
     std::string FJobFile;  // where the job's PDF is being written
     std::string FJobPrinter;
-    Integer FJobIndex = 0;
+    std::unique_ptr<detail::TCupsDestination> FJobDestination;  // null for the PDF printer
     Integer FPageNumber = 0;
     bool FAborted = false;
     std::string FLastJobFile;

@@ -28,6 +28,14 @@ private:
     cups_dest_t* FDests = nullptr;
 };
 
+bool ServerAnswers() {
+    constexpr int kTimeoutMs = 5000;
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kTimeoutMs, nullptr);
+    if (!http) return false;
+    httpClose(http);
+    return true;
+}
+
 } // namespace
 
 std::vector<TCupsDestination> CupsDestinations() {
@@ -75,6 +83,8 @@ TCupsSubmission CupsSubmit(const TCupsDestination& destination, const std::strin
     if (result.JobId == 0) {
         const char* error = cupsLastErrorString();
         result.Error = error && *error ? error : "the server refused the job";
+        // libcups reports a lost server as an internal error; asking it again tells them apart.
+        result.Unreachable = !ServerAnswers();
     }
     cupsFreeOptions(count, opts);
     return result;

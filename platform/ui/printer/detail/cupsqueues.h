@@ -25,8 +25,9 @@ std::vector<TCupsDestination> CupsDestinations();
 std::string CupsDefaultMedia(const TCupsDestination& destination);
 
 struct TCupsSubmission {
-    int JobId = 0;        // 0 when refused
-    std::string Error;    // the server's reason when refused
+    int JobId = 0;             // 0 when refused
+    std::string Error;         // the server's reason when refused
+    bool Unreachable = false;  // refused because no server answered
 };
 
 // Sends `pdfFile` to the destination as one job with `options` (name, value) taking
