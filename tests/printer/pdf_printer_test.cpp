@@ -369,7 +369,10 @@ TEST_F(PrintTest, DrawingOutsideAJobRaises) {
 }
 
 TEST_F(PrintTest, SettingsAreFixedWhileAJobRuns) {
+    Printer.SetTitle("Fixed");
     Printer.BeginDoc();
+    // The title is free to change, for the next job.
+    Printer.SetTitle("Later");
     const std::string printing = "Printer \"PDF File\": Printing in progress";
     EXPECT_EQ(PrinterErrorOf([&] { Printer.BeginDoc(); }), printing);
     EXPECT_EQ(PrinterErrorOf([&] { Printer.SetOrientation(poLandscape); }), printing);
@@ -382,6 +385,7 @@ TEST_F(PrintTest, SettingsAreFixedWhileAJobRuns) {
     EXPECT_EQ(Printer.Orientation(), poPortrait);
     Printer.Canvas()->TextOut(600, 600, "still printing");
     Printer.EndDoc();
+    EXPECT_EQ(Printer.LastJobFile(), Folder / "out/Fixed.pdf");
     EXPECT_EQ(JobPagesText(Printer.LastJobFile()).at(0), "still printing\n\n");
 }
 

@@ -239,8 +239,9 @@ void TPrinter::BeginDoc() {
     if (const detail::TCupsDestination* destination = Destination(index))
         FJobDestination = std::make_unique<detail::TCupsDestination>(*destination);
     FJobFile = file;
-    FJob = std::make_unique<detail::TPdfJob>(fd, width, height, kPixelsPerInch, FTitle.empty() ? kUntitled : FTitle,
-                                             FReproducible);
+    FJobTitle = FTitle;
+    FJob = std::make_unique<detail::TPdfJob>(fd, width, height, kPixelsPerInch,
+                                             FJobTitle.empty() ? kUntitled : FJobTitle, FReproducible);
     FAborted = false;
     FPageNumber = 1;
     FCanvas->SetHandle(FJob->Context());
@@ -281,7 +282,7 @@ void TPrinter::EndDoc() {
     } cleanup{*this, file};
     if (!error.empty()) {
         if (FJobDestination) Error("cannot write the job file \"" + file + "\": " + error);
-        Error("cannot write \"" + (fs::path(file).parent_path() / PrintJobFileName(FTitle)).string() + "\": " + error);
+        Error("cannot write \"" + (fs::path(file).parent_path() / PrintJobFileName(FJobTitle)).string() + "\": " + error);
     }
     if (FJobDestination) {
         SubmitToCups(*FJobDestination, file);
@@ -293,7 +294,7 @@ void TPrinter::EndDoc() {
 
 void TPrinter::FinishPdfFile(const std::string& tempFile) {
     std::string folder = fs::path(tempFile).parent_path().string();
-    std::string name = PrintJobFileName(FTitle);
+    std::string name = PrintJobFileName(FJobTitle);
     constexpr int kMaxNumber = 10000;
     for (int number = 1; number <= kMaxNumber; ++number) {
         std::string target = (fs::path(folder) / NumberedName(name, number)).string();
@@ -316,7 +317,7 @@ void TPrinter::SubmitToCups(const detail::TCupsDestination& destination, const s
         {"orientation-requested", FOrientation == poLandscape ? "4" : "3"},
     };
     detail::TCupsSubmission result =
-        detail::CupsSubmit(destination, tempFile, FTitle.empty() ? kUntitled : FTitle, options);
+        detail::CupsSubmit(destination, tempFile, FJobTitle.empty() ? kUntitled : FJobTitle, options);
     if (result.JobId == 0)
         Error((result.Unreachable ? "the print server cannot be reached: " : "the job was refused: ") + result.Error);
     FLastJobId = result.JobId;

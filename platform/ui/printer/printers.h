@@ -56,7 +56,8 @@ public:
     // "queue/instance") in the server's order. Read from CUPS on first use.
     TStrings* Printers();
     // Reads the CUPS destinations again (also the server name from the environment). The
-    // selected printer stays selected when it is still there, else the default is.
+    // selected printer stays selected when it is still there, else the default is. Raises
+    // "Printing in progress" during a job.
     void Refresh();
     // The index in Printers of the printer jobs go to. Setting -1 selects the default
     // printer: the CUPS default destination when the server names one, else the PDF
@@ -83,7 +84,8 @@ public:
     Integer PageWidth();
     Integer PageHeight();
 
-    // The job's name: the PDF file's name and title, the CUPS job name.
+    // The job's name: the PDF file's name and title, the CUPS job name. BeginDoc takes it;
+    // changing it during a job names the next one.
     const std::string& Title() const { return FTitle; }
     void SetTitle(const std::string& value) { FTitle = value; }
     // Copies a CUPS printer makes of the job (1 unless set). The PDF printer writes one
@@ -159,6 +161,7 @@ private:
     std::unique_ptr<detail::TPdfJob> FJob;
     std::string FJobFile;  // where the job's PDF is being written
     std::string FJobPrinter;
+    std::string FJobTitle;  // Title as BeginDoc found it
     std::unique_ptr<detail::TCupsDestination> FJobDestination;  // null for the PDF printer
     Integer FPageNumber = 0;
     bool FAborted = false;
