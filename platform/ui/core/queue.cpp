@@ -260,7 +260,7 @@ bool TakeInputMessage(const TConversion& c, const detail::TInputEvent& in) {
         else s.Clicks = {m.hwnd, plain, in.Time, e.ScreenPos, true};
         HWND top = GetAncestorTopLevel(m.hwnd);
         TWindow* tw = s.Find(top);
-        if (tw && top != s.Active && !(tw->ExStyle & WS_EX_NOACTIVATE) && (tw->Style & WS_CAPTION || !(tw->Style & WS_POPUP))) {
+        if (tw && top != s.Active && !(tw->ExStyle & WS_EX_NOACTIVATE) && !tw->IsPopup()) {
             LRESULT r = SendMessage(m.hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
                                     MAKELPARAM(static_cast<Word>(c.Hit), static_cast<Word>(m.message)));
             if (r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT || r == 0) detail::ActivateWindow(top, WA_CLICKACTIVE);
