@@ -156,3 +156,30 @@ TEST(Controls, ADisabledParentBlocksTheFocusOfItsChildren) {
     EXPECT_TRUE(other->Focused()) << "the only control that can take the focus";
     form->Free();
 }
+
+TEST(Controls, ChangingTheBorderStyleRecreatesTheWindowAndKeepsTheClientSize) {
+    tk::TTestSession session;
+    auto* form = new TForm(nullptr);
+    form->SetPosition(poDesigned);
+    form->SetBounds(40, 40, 300, 200);
+    auto* edit = Make<TTestEdit>(form, form, "Edit", Bounds(10, 10, 100, 21));
+    int shows = 0;
+    form->OnShow = [&](TObject*) { ++shows; };
+    form->Show();
+    tk::ProcessMessages();
+    HWND before = form->Handle();
+    HWND editBefore = edit->Handle();
+    TSize client{form->ClientWidth(), form->ClientHeight()};
+    form->SetBorderStyle(bsDialog);
+    tk::ProcessMessages();
+    EXPECT_NE(form->Handle(), before);
+    EXPECT_FALSE(IsWindow(before));
+    EXPECT_FALSE(IsWindow(editBefore));
+    EXPECT_TRUE(IsWindowVisible(edit->Handle()));
+    EXPECT_EQ(GetWindowLong(form->Handle(), GWL_EXSTYLE) & WS_EX_DLGMODALFRAME, WS_EX_DLGMODALFRAME);
+    EXPECT_EQ(form->ClientWidth(), client.cx);
+    EXPECT_EQ(form->ClientHeight(), client.cy);
+    EXPECT_EQ(shows, 2) << "the new window shows, and OnShow says so";
+    EXPECT_TRUE(edit->Focused());
+    form->Free();
+}

@@ -7,6 +7,7 @@
 #include "backend/headless/testkit.h"
 #include "test_controls.h"
 #include "ui/core/screen.h"
+#include "ui/core/queue.h"
 #include "ui/core/windows.h"
 
 using namespace vcl;
@@ -191,4 +192,30 @@ TEST(Focus, WmNextDlgCtlMovesForwardAndBack) {
     EXPECT_TRUE(f.First->Focused());
     SendMessage(f.Form->Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(f.Third->Handle()), 1);
     EXPECT_TRUE(f.Third->Focused());
+}
+
+TEST(Focus, EnterAsTabRemovesThePendingKeyMessagesAndMovesOn) {
+    tk::TTestSession session;
+    TFocusForm f;
+    // What an Enter-as-Tab component does with the form's OnKeyDown.
+    f.Form->SetKeyPreview(true);
+    f.Form->OnKeyDown = [&](TObject*, Word& key, TShiftState shift) {
+        if (key != VK_RETURN) return;
+        key = 0;
+        TMsg msg;
+        while (PeekMessage(msg, f.Form->Handle(), WM_KEYDOWN, 264, PM_REMOVE)) {
+        }
+        SendMessage(f.Form->Handle(), WM_NEXTDLGCTL, shift.Contains(ssShift) ? 1 : 0, 0);
+    };
+    int keyUps = 0;
+    f.Second->OnKeyUp = [&](TObject*, Word&, TShiftState) { ++keyUps; };
+    f.Form->Show();
+    tk::ProcessMessages();
+    tk::TypeText("a");
+    tk::PressKey(VK_RETURN);
+    EXPECT_TRUE(f.Second->Focused());
+    EXPECT_EQ(f.First->Chars, U"a") << "no character for the Enter key followed";
+    EXPECT_EQ(keyUps, 0) << "nor its key-up, in the next control";
+    tk::PressKey(VK_RETURN, {ssShift});
+    EXPECT_TRUE(f.First->Focused());
 }

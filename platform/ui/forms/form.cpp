@@ -92,7 +92,7 @@ void TCustomForm::SetBorderStyle(TFormBorderStyle value) {
     FBorderStyle = value;
     if (IsLoading()) return;
     RecreateWnd();
-    if (!FHandle) SetClientSize(client);
+    SetClientSize(client);
 }
 
 void TCustomForm::SetBorderIcons(TBorderIcons value) {
