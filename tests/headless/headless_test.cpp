@@ -170,7 +170,7 @@ TEST(Headless, WithoutTheTestKitAStalledWaitRaises) {
     try {
         backend.WaitEvents(std::nullopt);
         FAIL();
-    } catch (const EInvalidOperation& e) {
+    } catch (const EHeadlessStall& e) {
         EXPECT_STREQ(e.what(), "The message loop waits for input, but no input can come");
     }
 }

@@ -53,7 +53,10 @@ bool HasSession() { return gSession != nullptr; }
 void EndSession() {
     if (!gSession) return;
     // Windows still standing belong to controls nobody freed; take their handles away.
-    while (!gSession->TopLevel.empty()) DestroyWindow(gSession->TopLevel.front());
+    while (!gSession->TopLevel.empty()) {
+        HWND h = gSession->TopLevel.front();
+        if (!DestroyWindow(h)) Erase(gSession->TopLevel, h);
+    }
     delete gSession;
     gSession = nullptr;
 }
