@@ -87,7 +87,8 @@ TConversion Convert(const detail::TInputEvent& in) {
         c.Msg.message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
         c.Msg.wParam = e.Key;
         LPARAM data = 1;
-        if (alt && e.Key != VK_MENU) data |= AltMask;
+        // The context bit says Alt is down, for the Alt key's own press as well.
+        if (alt && (down || e.Key != VK_MENU)) data |= AltMask;
         if (!down) data |= (1u << 30) | (1u << 31);
         else if (e.Repeat) data |= (1u << 30);
         c.Msg.lParam = data;
