@@ -7,6 +7,7 @@
 #include "rtl/filer.h"
 #include "test_controls.h"
 #include "ui/core/timer.h"
+#include "ui/core/windows.h"
 #include "ui/forms/datamodule.h"
 
 using namespace vcl;
@@ -144,5 +145,28 @@ TEST(Streaming, AReadErrorNamesTheLineAndTheProperty) {
         EXPECT_NE(std::string(e.what()).find("Line 3"), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("Widht"), std::string::npos) << e.what();
     }
+    form->Free();
+}
+
+namespace {
+// Its OnCreate needs the window: creating the window creates the form, which creates it.
+class TSelfForm : public TForm {
+public:
+    explicit TSelfForm(TComponent* owner) : TForm(owner) {
+        OnCreate = [this](TObject*) { Seen = Handle(); };
+    }
+    HWND Seen = nullptr;
+};
+} // namespace
+
+TEST(Streaming, OnCreateMayAskForTheWindowWhileTheWindowIsBeingMade) {
+    tk::TTestSession session;
+    auto* form = new TSelfForm(nullptr);
+    HWND h = form->Handle();
+    EXPECT_EQ(h, form->Seen);
+    int windowsOfTheForm = 0;
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (FindControl(w) == form) ++windowsOfTheForm;
+    EXPECT_EQ(windowsOfTheForm, 1);
     form->Free();
 }

@@ -55,12 +55,14 @@ public:
                                      "Text", "Visible", "OnEnter", "OnExit", "OnKeyDown", "OnKeyPress"});
     }
 
-    std::string Typed;               // characters that reached DefaultHandler
+    std::string Typed;               // printable characters that reached DefaultHandler
+    std::u32string Chars;            // every character that reached it
     std::vector<Word> KeysReached;   // key-downs that reached DefaultHandler
 
     void DefaultHandler(TMessage& m) override {
         if (m.Msg == WM_CHAR) {
             char32_t ch = static_cast<char32_t>(m.WParam);
+            Chars += ch;
             if (ch >= 32) Typed += CharToUtf8(ch);
             return;
         }

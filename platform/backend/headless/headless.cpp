@@ -103,7 +103,7 @@ void THeadlessWindow::SetAttention(bool on) {
 // ---- the backend ----
 
 THeadlessBackend::THeadlessBackend(TSize screen) : FScreen(screen) {
-    OnStall = [] { throw EInvalidOperation("The message loop waits for input, but no input can come"); };
+    OnStall = [] { throw EHeadlessStall("The message loop waits for input, but no input can come"); };
 }
 
 THeadlessBackend::~THeadlessBackend() = default;

@@ -6,11 +6,12 @@
 //
 // Waiting never blocks while a virtual clock is installed: waiting for a deadline moves
 // the clock there, as a real wait would have; waiting with nothing that could ever end
-// the wait calls OnStall (by default raising EInvalidOperation).
+// the wait calls OnStall (by default raising EHeadlessStall).
 
 #include <deque>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,13 @@
 namespace vcl {
 
 class THeadlessBackend;
+
+// A message loop waits for input that can never come. Not an Exception on purpose: no
+// message loop handles it, so it ends the loops and reaches the caller.
+class EHeadlessStall : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class THeadlessWindow : public TBackendWindow {
 public:

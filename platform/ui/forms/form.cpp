@@ -81,6 +81,8 @@ void TCustomForm::CreateParams(TCreateParams& params) {
 
 void TCustomForm::CreateWnd() {
     EnsureCreated();
+    // OnCreate, or a Visible stored in the description, may have made the window already.
+    if (FHandle) return;
     TWinControl::CreateWnd();
     if (FFormStyle == fsStayOnTop) SetWindowPos(FHandle, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
@@ -92,7 +94,7 @@ void TCustomForm::SetBorderStyle(TFormBorderStyle value) {
     FBorderStyle = value;
     if (IsLoading()) return;
     RecreateWnd();
-    if (!FHandle) SetClientSize(client);
+    SetClientSize(client);
 }
 
 void TCustomForm::SetBorderIcons(TBorderIcons value) {
