@@ -100,8 +100,14 @@ TColumnTyping PgColumnTyping(Cardinal oid, Integer typeMod) {
     case 700:
     case 701: return Of(ftFloat);
     case 790: return Of(ftCurrency);
-    case 1042: return length > 0 ? Text(ftFixedChar, 4 * length) : Text(ftFixedChar, 0);
-    case 1043: return length > 0 ? Text(ftString, 4 * length) : Text(ftString, 0);
+    case 1042:
+    case 1043: {
+        TFieldType type = oid == 1042 ? ftFixedChar : ftString;
+        if (length <= 0) return Text(type, 0);
+        TColumnTyping t = Text(type, 4 * length);
+        t.DisplayWidth = length;
+        return t;
+    }
     case 1082: return Of(ftDate);
     case 1083:
     case 1266: return Of(ftTime);
@@ -135,11 +141,12 @@ TColumnTyping SettleColumnTyping(TColumnTyping t, const TColumnSample& s) {
         t = Text(ftString, 0);
     }
     if (t.SizeFromValues) {
-        Integer size = std::max(t.Size, s.LongestText);
-        if (size == 0) size = kUnseenTextSize;
+        bool open = t.Size == 0;
+        Integer size = std::max(open ? kOpenTextSize : t.Size, s.LongestText);
         if (size > kMaxStringSize) return Of(ftMemo);
         t.Size = size;
         t.SizeFromValues = false;
+        if (open) t.DisplayWidth = s.WidestText > 0 ? s.WidestText : kUnseenTextSize;
     }
     return t;
 }

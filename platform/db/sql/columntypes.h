@@ -28,15 +28,20 @@
 // without a modifier ftFloat); money ftCurrency; date, time, timetz, timestamp, timestamptz
 // ftDate, ftTime, ftTime, ftDateTime, ftDateTime; bytea ftBlob; json, jsonb, xml ftMemo; uuid
 // ftGuid; char(n), varchar(n) ftFixedChar / ftString of 4n bytes (n characters of UTF-8, so no
-// value is ever cut); name ftString 64 (bytes); text and every other type ftString sized as below.
+// value is ever cut) shown n wide; name ftString 64 (bytes); text and every other type
+// ftString sized as below.
 //
 // The sample is the rows fetched when the result opens (TSQLDataSet::kSampleRows at most).
-// Text sizes are in bytes of UTF-8: the declared length, or the longest sampled value when
-// that is longer (0 for neither: 20). A size above kMaxStringSize makes the column ftMemo.
-// Text that arrives later and is longer than its field's size is cut at a character
-// boundary when copied into the record, as fixed-size string fields hold text; the cached
-// row keeps it whole. An integer that arrives later and does not fit its field raises
-// EDatabaseError naming the value and the field.
+// Text sizes are in bytes of UTF-8:
+//   - with a declared length: that length, or the longest sampled value when longer;
+//   - without one: the longest sampled value, but at least kOpenTextSize, since later rows
+//     are not known yet ("row 9" comes before "row 10"); the field's DisplayWidth is then
+//     the longest sampled value in characters (kUnseenTextSize when none was seen).
+// A size above kMaxStringSize makes the column ftMemo. Text that arrives later and is
+// longer than its field's size is cut at a character boundary when copied into the record,
+// as fixed-size string fields hold text; the cached row keeps it whole. An integer that
+// arrives later and does not fit its field raises EDatabaseError naming the value and the
+// field.
 
 #include <string>
 
@@ -45,6 +50,7 @@
 namespace vcl {
 
 inline constexpr Integer kMaxStringSize = 8192;
+inline constexpr Integer kOpenTextSize = 255;
 inline constexpr Integer kUnseenTextSize = 20;
 inline constexpr Integer kGuidSize = 38;
 
@@ -54,13 +60,15 @@ struct TColumnTyping {
     Integer Precision = 0;            // BCD: digits
     bool SizeFromValues = false;      // text: grows to the longest sampled value
     bool WidenByValues = false;       // SQLite integers: may widen or change by the sample
+    Integer DisplayWidth = 0;         // characters a grid shows; 0 for the field's default
 };
 
 // What the sampled rows held in one column.
 struct TColumnSample {
     int Integers = 0, Floats = 0, Texts = 0, Blobs = 0;
     Int64 MinInt = 0, MaxInt = 0;
-    Integer LongestText = 0;  // bytes of the longest value as text (numbers as the engine writes them)
+    Integer LongestText = 0;   // bytes of the longest value as text (numbers as the engine writes them)
+    Integer WidestText = 0;    // characters (code points) of the widest value as text
 };
 
 TColumnTyping SqliteColumnTyping(const std::string& declType);

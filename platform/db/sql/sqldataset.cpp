@@ -168,6 +168,9 @@ void TSQLDataSet::SampleAndType(TSqlResult& result) {
             v.Text = result.AsText(c);
             if (v.Kind == TSqlValueKind::Text) v.Bytes = result.AsBytes(c);
             st.LongestText = std::max(st.LongestText, static_cast<Integer>(v.Text.size()));
+            Integer chars = 0;
+            for (unsigned char ch : v.Text) chars += (ch & 0xC0) != 0x80;
+            st.WidestText = std::max(st.WidestText, chars);
         }
     }
     FColumnNames.clear();
@@ -275,9 +278,14 @@ void TSQLDataSet::Prime() {
     }
     FRows.Reset(std::move(kinds));
     FColumnSlots.assign(static_cast<size_t>(n), -1);
-    for (TField* f : Fields())
-        if (f->FieldKind() == fkData && f->SlotIndex() >= 0 && f->FieldNo() >= 1 && f->FieldNo() <= n)
-            FColumnSlots[static_cast<size_t>(f->FieldNo() - 1)] = f->SlotIndex();
+    for (TField* f : Fields()) {
+        if (f->FieldKind() != fkData || f->SlotIndex() < 0 || f->FieldNo() < 1 || f->FieldNo() > n) continue;
+        FColumnSlots[static_cast<size_t>(f->FieldNo() - 1)] = f->SlotIndex();
+        // Fields made here show text as wide as the sample was; persistent ones keep theirs.
+        size_t c = static_cast<size_t>(f->FieldNo() - 1);
+        if (DefaultFields() && c < FTypings.size() && FTypings[c].DisplayWidth > 0 && !f->HasDisplayWidth())
+            f->SetDisplayWidth(FTypings[c].DisplayWidth);
+    }
     FPrimed = true;
     if (FSample) {
         std::unique_ptr<TSampledRows> sample = std::move(FSample);
