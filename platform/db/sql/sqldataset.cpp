@@ -194,20 +194,19 @@ void TSQLDataSet::InternalOpen() {
             FResult = nullptr;
             ReleaseResult();
         }
-    } catch (...) {
-        FSample.reset();
-        if (FResult) {
-            FResult = nullptr;
-            ReleaseResult();
+        FCursorOpen = true;
+        if (!FieldDefs().Updated() || FieldDefs().Count() != static_cast<int>(FTypings.size())) {
+            InternalInitFieldDefs();
+            FieldDefs().SetUpdated(true);
         }
-        ResultClosed();
+        // Stored now, so that a value that does not read as its type fails the open.
+        LayOutRows();
+    } catch (...) {
+        InternalClose();
         throw;
     }
-    if (FieldDefs().Updated() && FieldDefs().Count() != static_cast<int>(FTypings.size()))
-        FieldDefs().SetUpdated(false);
     FCursor = -1;
     FPrimed = false;
-    FCursorOpen = true;
 }
 
 void TSQLDataSet::InternalClose() {
@@ -265,10 +264,8 @@ void TSQLDataSet::InternalInitFieldDefs() {
     FieldDefs().EndUpdate();
 }
 
-// Fields exist now: lays out the row store by the field definitions and stores the
-// sampled rows.
-void TSQLDataSet::Prime() {
-    if (FPrimed) return;
+// Sets up the row store by the field definitions and stores the sampled rows.
+void TSQLDataSet::LayOutRows() {
     const int n = FieldDefs().Count();
     FColumnTypes.assign(static_cast<size_t>(n), ftUnknown);
     std::vector<TRowStoreKind> kinds(static_cast<size_t>(n));
@@ -277,6 +274,16 @@ void TSQLDataSet::Prime() {
         kinds[static_cast<size_t>(c)] = StoreKindOf(FColumnTypes[static_cast<size_t>(c)]);
     }
     FRows.Reset(std::move(kinds));
+    if (FSample) {
+        std::unique_ptr<TSampledRows> sample = std::move(FSample);
+        for (sample->Current = 0; sample->Current < sample->Rows.size(); ++sample->Current) StoreRow(*sample);
+    }
+}
+
+// Fields exist now: maps the columns to their record slots.
+void TSQLDataSet::Prime() {
+    if (FPrimed) return;
+    const int n = FRows.ColumnCount();
     FColumnSlots.assign(static_cast<size_t>(n), -1);
     for (TField* f : Fields()) {
         if (f->FieldKind() != fkData || f->SlotIndex() < 0 || f->FieldNo() < 1 || f->FieldNo() > n) continue;
@@ -287,10 +294,6 @@ void TSQLDataSet::Prime() {
             f->SetDisplayWidth(FTypings[c].DisplayWidth);
     }
     FPrimed = true;
-    if (FSample) {
-        std::unique_ptr<TSampledRows> sample = std::move(FSample);
-        for (sample->Current = 0; sample->Current < sample->Rows.size(); ++sample->Current) StoreRow(*sample);
-    }
 }
 
 // ---- fetching and storing ----

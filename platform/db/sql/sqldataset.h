@@ -90,6 +90,7 @@ private:
     // Called by the database: close, and forget it.
     void DatabaseClosing();
     void SampleAndType(TSqlResult& result);
+    void LayOutRows();
     void Prime();
     bool FetchRow();
     void StoreRow(const TSqlValues& values);
