@@ -27,16 +27,17 @@ struct TRunResult {
     std::string Output;  // stdout and stderr together
 };
 
-// Runs `argv[0]` (looked up in PATH) with the arguments, without a shell.
+// Runs `argv[0]` (looked up in PATH) with the arguments, without a shell. Only the
+// program's stdout and stderr reach the pipe, so a daemon it leaves behind (with its
+// output elsewhere) does not keep the pipe open.
 inline TRunResult Run(const std::vector<std::string>& argv) {
     TRunResult result;
     int fds[2];
-    if (pipe(fds) != 0) return result;
+    if (pipe2(fds, O_CLOEXEC) != 0) return result;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
