@@ -66,7 +66,7 @@ std::vector<std::vector<std::string>> ToolRows(const std::string& path, const st
         break;
     }
     case ftBoolean:
-        mine = f->AsBoolean() ? "1" : "0";
+        mine.assign(1, f->AsBoolean() ? '1' : '0');
         same = mine == text;
         break;
     case ftDate:

@@ -98,7 +98,7 @@ struct TPgParams {
             case ftWord:
             case ftAutoInc:
             case ftLargeint: Text[i] = std::to_string(v.Int); break;
-            case ftBoolean: Text[i] = v.Int ? "t" : "f"; break;
+            case ftBoolean: Text[i].assign(1, v.Int ? 't' : 'f'); break;
             case ftCurrency:
             case ftBCD: Text[i] = sqlvalues::FormatDecimal(v.Int); break;
             case ftFloat: Text[i] = sqlvalues::FormatDouble(v.Float); break;

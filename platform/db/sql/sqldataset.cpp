@@ -251,7 +251,8 @@ void TSQLDataSet::InternalInitFieldDefs() {
             if (FieldDefs().IndexOf(name) >= 0) {
                 int k = 1;
                 while (FieldDefs().IndexOf(name + "_" + std::to_string(k)) >= 0) ++k;
-                name += "_" + std::to_string(k);
+                name += '_';
+                name += std::to_string(k);
             }
             const TColumnTyping& t = FTypings[c];
             TFieldDef* def = FieldDefs().Add(name, t.DataType, t.Size);

@@ -217,7 +217,9 @@ private:
 class TSqliteConnection final : public TSqlConnection {
 public:
     TSqliteConnection(const std::string& path, bool create, bool readOnly, int busyTimeoutMs) {
-        int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+        // A connection serves one thread at a time (as components do), so SQLite need not
+        // lock it on every call.
+        int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
         if (create && !readOnly) flags |= SQLITE_OPEN_CREATE;
         int rc = sqlite3_open_v2(path.c_str(), &FDb, flags, nullptr);
         if (rc != SQLITE_OK) {

@@ -75,7 +75,11 @@ bool ReadZoneToEnd(std::string_view s, size_t pos) {
     return true;
 }
 
-std::string TwoDigits(int v) { return v < 10 ? "0" + std::to_string(v) : std::to_string(v); }
+std::string TwoDigits(int v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d", v);
+    return buf;
+}
 
 void SplitTime(TDateTime value, Word& h, Word& m, Word& s, Word& ms) { DecodeTime(value, h, m, s, ms); }
 } // namespace
