@@ -288,7 +288,7 @@ TEST_F(QueryTest, UnknownDatabaseNamesAreReported) {
         FAIL();
     } catch (const EDatabaseError& e) {
         EXPECT_EQ(e.Message(), "Database '" + Folder.Path() +
-                                   "/missing.db' not found: no TDatabase, alias or SQLite database file has that name");
+                                   "/missing.db' not found: no TDatabase, alias, folder or SQLite database file has that name");
     }
     EXPECT_FALSE(std::filesystem::exists(Folder.Path() + "/missing.db")) << "a query made a database file";
 }

@@ -177,6 +177,12 @@ void TDatabase::DoConnect() {
         FConnection = OpenSqliteConnection(path, IsTrue(value("CREATE"), true), IsTrue(value("READ ONLY"), false), timeout);
         return;
     }
+    if (SameText(driver, "STANDARD")) {
+        std::string path = params.Values("PATH");
+        if (path.empty()) Error(Format(sqlconsts::SMissingParam, {label, "PATH"}));
+        FConnection = OpenFolderConnection(path);
+        return;
+    }
     if (SameText(driver, "POSTGRESQL")) {
         TPgConnectInfo info;
         info.Host = value("SERVER").empty() ? value("HOST") : value("SERVER");
@@ -286,6 +292,10 @@ TDatabase* OpenDatabase(const std::string& name) {
         if (SqlAliases().Find(name, alias)) {
             made = std::make_unique<TDatabase>(nullptr);
             made->SetAliasName(alias.Name);
+        } else if (DirectoryExists(name)) {
+            made = std::make_unique<TDatabase>(nullptr);
+            made->SetDriverName("STANDARD");
+            made->Params()->Add("PATH=" + name);
         } else if (FileExists(name)) {
             made = std::make_unique<TDatabase>(nullptr);
             made->SetDriverName("SQLITE");

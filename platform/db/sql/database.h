@@ -6,6 +6,8 @@
 //               CREATE=TRUE|FALSE    make the file when it is missing (default TRUE)
 //               READ ONLY=TRUE|FALSE (default FALSE)
 //               BUSY TIMEOUT=<ms>    how long to wait for another connection's lock (5000)
+//   STANDARD    PATH=<folder>        the table files of a folder (dBASE ...), read-only, as
+//                                    tables of an in-memory SQLite database (tablemodule.h)
 //   POSTGRESQL  SERVER=<host> (or HOST=; a socket folder works too), PORT=<n>,
 //               DATABASE NAME=<name>, USER NAME=<name>
 // A PASSWORD in Params is refused: form files and settings would hold it in the clear.
@@ -15,7 +17,7 @@
 //
 // The session's database list: every TDatabase with a DatabaseName can be found by it
 // (FindDatabase). OpenDatabase also makes temporary databases for names that are an alias
-// of SqlAliases() or the path of an existing SQLite file; they are shared by every dataset
+// of SqlAliases(), the path of a folder (STANDARD) or the path of an existing SQLite file; they are shared by every dataset
 // that names them and freed when the last one lets go (CloseDatabase). A session object can
 // take these three calls over later.
 
@@ -95,7 +97,7 @@ public:
     int DataSetCount() const { return static_cast<int>(FDataSets.size()); }
     TSQLDataSet* DataSets(int index) const { return FDataSets[static_cast<size_t>(index)]; }
     void CloseDataSets();
-    // Made by OpenDatabase for an alias or a file name.
+    // Made by OpenDatabase for an alias, a folder or a file name.
     bool Temporary() const { return FTemporary; }
 
     // The driver connection, for datasets; raises when disconnected.
@@ -139,7 +141,7 @@ private:
 // The database with that DatabaseName (case-insensitive), or null.
 TDatabase* FindDatabase(const std::string& name);
 // The database `name` stands for, connected: a TDatabase of that name, else a temporary one
-// for the alias or SQLite file of that name. Raises EDatabaseError "Database 'X' not found:
+// for the alias, folder or SQLite file of that name. Raises EDatabaseError "Database 'X' not found:
 // ..." otherwise. Each call must be matched by CloseDatabase.
 TDatabase* OpenDatabase(const std::string& name);
 // Lets go of a database got from OpenDatabase; frees a temporary one nobody uses any more.

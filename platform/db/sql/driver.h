@@ -105,6 +105,10 @@ public:
 std::unique_ptr<TSqlConnection> OpenSqliteConnection(const std::string& path, bool create, bool readOnly,
                                                      int busyTimeoutMs);
 
+// A SQLite database in memory whose tables include the table files of `folder` (see
+// tablemodule.h), made known as statements name them.
+std::unique_ptr<TSqlConnection> OpenFolderConnection(const std::string& folder);
+
 struct TPgConnectInfo {
     std::string Host;      // a host name, an address, or the folder of the server's socket
     std::string Port;      // "" for the default

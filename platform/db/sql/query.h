@@ -2,7 +2,7 @@
 // TQuery: runs SQL on a database and shows the rows of a SELECT (read-only).
 //
 //   TQuery q(nullptr);
-//   q.SetDatabaseName("SALES");              // a TDatabase, an alias or a SQLite file
+//   q.SetDatabaseName("SALES");              // a TDatabase, alias, folder or SQLite file
 //   q.SQL()->SetText("SELECT * FROM orders WHERE customer = :cust ORDER BY id");
 //   q.ParamByName("cust")->SetAsInteger(42);
 //   q.Open();

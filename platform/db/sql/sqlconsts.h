@@ -6,7 +6,7 @@ inline constexpr const char* SParamNotFound = "Parameter '%s' not found";
 inline constexpr const char* SNoParamValue = "No value for parameter '%s'";
 inline constexpr const char* SParamTypeUnsupported = "Parameter '%s' has a type that cannot be bound: %s";
 inline constexpr const char* SDatabaseNotFound =
-    "Database '%s' not found: no TDatabase, alias or SQLite database file has that name";
+    "Database '%s' not found: no TDatabase, alias, folder or SQLite database file has that name";
 inline constexpr const char* SNoDatabaseName = "No database name given";
 inline constexpr const char* SDuplicateDatabaseName = "Duplicate database name '%s'";
 inline constexpr const char* SDatabaseOpen = "Cannot perform this operation on an open database";

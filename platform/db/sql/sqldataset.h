@@ -1,6 +1,7 @@
 #pragma once
 // TSQLDataSet: a read-only dataset over the rows of one SQL result, on the database its
-// DatabaseName names (a TDatabase, an alias or a SQLite file; see database.h).
+// DatabaseName names (a TDatabase, an alias, a folder of tables or a SQLite file; see
+// database.h).
 //
 // Rows are fetched from the engine as navigation reaches them and kept in a compact row
 // store (rowstore.h), so moving back costs no new fetch and a large result opens after
@@ -30,8 +31,8 @@ public:
     explicit TSQLDataSet(TComponent* owner);
     ~TSQLDataSet() override;
 
-    // A TDatabase's DatabaseName, an alias of SqlAliases(), or the path of a SQLite
-    // database file. Only while closed.
+    // A TDatabase's DatabaseName, an alias of SqlAliases(), the path of a folder of table
+    // files, or the path of a SQLite database file. Only while closed.
     const std::string& DatabaseName() const { return FDatabaseName; }
     void SetDatabaseName(const std::string& name);
     // The database in use while open (or prepared); null otherwise.

@@ -1,11 +1,15 @@
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "db/sql/driver.h"
 #include "db/sql/sqlconsts.h"
 #include "db/sql/sqlerrors.h"
 #include "db/sql/sqlvalues.h"
+#include "db/sql/tablemodule.h"
+#include "rtl/files.h"
 #include "rtl/sysutils.h"
 
 namespace vcl {
@@ -36,11 +40,22 @@ bool OnlyBlanks(const char* text) {
     return true;
 }
 
-class TSqliteConnection;
+// Called when SQLite does not know a table: true when it was made known, so that compiling
+// the statement again may succeed.
+using TTableResolver = std::function<bool(const std::string& engineMessage)>;
+
+// Compiles the first statement of `text`, asking `resolve` for tables SQLite does not know.
+int PrepareResolving(sqlite3* db, const char* text, sqlite3_stmt** stmt, const char** tail,
+                     const TTableResolver& resolve) {
+    for (;;) {
+        int rc = sqlite3_prepare_v2(db, text, -1, stmt, tail);
+        if (rc == SQLITE_OK || !resolve || !resolve(sqlite3_errmsg(db))) return rc;
+    }
+}
 
 class TSqliteStatement final : public TSqlStatement, public TSqlResult {
 public:
-    TSqliteStatement(sqlite3* db, const std::string& sql) : FDb(db) {
+    TSqliteStatement(sqlite3* db, const std::string& sql, TTableResolver resolve) : FDb(db), FResolve(std::move(resolve)) {
         FSQL = sql;
         TParsedSQL parsed = ParseSQLText(sql, psNumbered, sdSQLite);
         if (parsed.HasPositional)
@@ -48,8 +63,7 @@ public:
         FParamNames = parsed.Names;
         FText = std::move(parsed.Text);
         const char* tail = nullptr;
-        if (sqlite3_prepare_v2(FDb, FText.c_str(), static_cast<int>(FText.size() + 1), &FStmt, &tail) != SQLITE_OK)
-            SqliteError(FDb, FSQL);
+        if (PrepareResolving(FDb, FText.c_str(), &FStmt, &tail, FResolve) != SQLITE_OK) SqliteError(FDb, FSQL);
         if (!FStmt) throw ESQLError(sqlconsts::SEmptySQL, FSQL);
         FTailOffset = tail ? static_cast<size_t>(tail - FText.c_str()) : FText.size();
         if (OnlyBlanks(FText.c_str() + FTailOffset)) FTailOffset = FText.size();
@@ -76,7 +90,7 @@ public:
             sqlite3_stmt* next = nullptr;
             const char* tail = nullptr;
             const char* start = FText.c_str() + offset;
-            if (sqlite3_prepare_v2(FDb, start, -1, &next, &tail) != SQLITE_OK) SqliteError(FDb, FSQL);
+            if (PrepareResolving(FDb, start, &next, &tail, FResolve) != SQLITE_OK) SqliteError(FDb, FSQL);
             offset = tail ? static_cast<size_t>(tail - FText.c_str()) : FText.size();
             if (!next) continue;
             try {
@@ -208,6 +222,7 @@ private:
     }
 
     sqlite3* FDb;
+    TTableResolver FResolve;
     sqlite3_stmt* FStmt = nullptr;
     std::string FText;
     size_t FTailOffset = 0;
@@ -216,7 +231,10 @@ private:
 
 class TSqliteConnection final : public TSqlConnection {
 public:
-    TSqliteConnection(const std::string& path, bool create, bool readOnly, int busyTimeoutMs) {
+    // With a `folder`, the database is in memory and the folder's table files are its tables.
+    TSqliteConnection(const std::string& path, bool create, bool readOnly, int busyTimeoutMs,
+                      const std::string& folder = {})
+        : FFolder(folder) {
         // A connection serves one thread at a time (as components do), so SQLite need not
         // lock it on every call.
         int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
@@ -230,12 +248,15 @@ public:
         }
         sqlite3_extended_result_codes(FDb, 1);
         if (busyTimeoutMs > 0) sqlite3_busy_timeout(FDb, busyTimeoutMs);
+        if (!FFolder.empty()) RegisterTableModule(FDb);
     }
     ~TSqliteConnection() override { sqlite3_close_v2(FDb); }
 
     TSQLDialect Dialect() const override { return sdSQLite; }
     std::unique_ptr<TSqlStatement> Prepare(const std::string& sql) override {
-        return std::make_unique<TSqliteStatement>(FDb, sql);
+        TTableResolver resolve;
+        if (!FFolder.empty()) resolve = [this](const std::string& message) { return AttachTable(message); };
+        return std::make_unique<TSqliteStatement>(FDb, sql, std::move(resolve));
     }
     void StartTransaction(TTransIsolation) override { Exec("BEGIN"); }
     void Commit() override { Exec("COMMIT"); }
@@ -246,7 +267,24 @@ private:
     void Exec(const char* sql) {
         if (sqlite3_exec(FDb, sql, nullptr, nullptr, nullptr) != SQLITE_OK) SqliteError(FDb, sql);
     }
+
+    // Tables are made known as statements name them: a folder's files may come and go.
+    bool AttachTable(const std::string& message) {
+        const std::string prefix = "no such table: ";
+        if (message.rfind(prefix, 0) != 0) return false;
+        std::string name = message.substr(prefix.size());
+        if (name.rfind("main.", 0) == 0) name = name.substr(5);
+        if (FAttached.size() >= kMaxTables || std::find(FAttached.begin(), FAttached.end(), name) != FAttached.end())
+            return false;
+        if (!AttachFolderTable(FDb, FFolder, name)) return false;
+        FAttached.push_back(name);
+        return true;
+    }
+
+    static constexpr size_t kMaxTables = 1000;
     sqlite3* FDb = nullptr;
+    std::string FFolder;
+    std::vector<std::string> FAttached;
 };
 
 } // namespace
@@ -254,6 +292,11 @@ private:
 std::unique_ptr<TSqlConnection> OpenSqliteConnection(const std::string& path, bool create, bool readOnly,
                                                      int busyTimeoutMs) {
     return std::make_unique<TSqliteConnection>(path, create, readOnly, busyTimeoutMs);
+}
+
+std::unique_ptr<TSqlConnection> OpenFolderConnection(const std::string& folder) {
+    if (!DirectoryExists(folder)) throw ESQLError("Cannot open folder database '" + folder + "': no such folder", {});
+    return std::make_unique<TSqliteConnection>(":memory:", true, false, 0, folder);
 }
 
 } // namespace vcl
