@@ -1,3 +1,8 @@
+# g++ 12 at -O2 reports -Wrestrict inside std::string's operator+ on correct code
+# (a known false positive of that release); it is switched off rather than worked around
+# at every concatenation.
+set(ZORVA_WARNING_FIXES $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
+
 # zorva_layer(NAME DIR dir [dir...] [DEPS targets...])
 # One shared library per layer of platform/: shared, so that packages loaded with dlopen
 # see the same class registry and resource tables as the program. Sources are the .cpp
@@ -11,7 +16,7 @@ function(zorva_layer name)
   endforeach()
   add_library(${name} SHARED ${sources})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/platform")
-  target_compile_options(${name} PRIVATE -Wall -Wextra -Werror=return-type)
+  target_compile_options(${name} PRIVATE -Wall -Wextra -Werror=return-type ${ZORVA_WARNING_FIXES})
   target_link_libraries(${name} PUBLIC ${L_DEPS})
 endfunction()
 
@@ -25,7 +30,7 @@ function(zorva_tests label)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${T_DIR}/*.cpp")
   set(exe test_${label})
   add_executable(${exe} ${sources})
-  target_compile_options(${exe} PRIVATE -Wall -Wextra)
+  target_compile_options(${exe} PRIVATE -Wall -Wextra ${ZORVA_WARNING_FIXES})
   target_link_libraries(${exe} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${exe} PRIVATE
     ZORVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

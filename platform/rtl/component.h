@@ -61,6 +61,17 @@ public:
     virtual void Loaded();
     // Components that the writer stores as children of this one (owned components by default).
     virtual void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) const;
+    // The component this one sits in when streamed (a control's parent); none here. The
+    // reader calls SetParentComponent with the component of the enclosing `object` block
+    // before it reads the nested one's properties; the ui layer sets Parent there.
+    virtual TComponent* GetParentComponent() const { return nullptr; }
+    virtual void SetParentComponent(TComponent* parent) { (void)parent; }
+    // Set by the reader for `inherited` blocks (introduced by an ancestor's description) and
+    // `inline` ones (an embedded root such as a frame), so the writer writes them back so.
+    // The components an inline root makes itself are marked ancestors when it is read; one
+    // made in code marks them so for the writer.
+    void SetAncestor(bool ancestor) { SetComponentStateItem(csAncestor, ancestor); }
+    void SetInline(bool isInline) { SetComponentStateItem(csInline, isInline); }
 
     static void Publish(TPublisher<TComponent>& p) {
         p.Property("Name", &TComponent::Name, &TComponent::SetName).Stored(false);

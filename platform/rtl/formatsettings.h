@@ -38,6 +38,15 @@ struct TFormatSettings {
     static TFormatSettings Default() { return {}; }
     // Formats of the user's locale (LC_ALL / LC_NUMERIC / LC_TIME / LC_MONETARY), each field
     // falling back to Default() when the locale does not define it.
+    // Each category is named by LC_ALL, else its own variable, else LANG. A C or POSIX
+    // locale (C.UTF-8 too), an unset or unknown one leaves the whole category at Default(),
+    // so such an environment gives exactly Default(). Otherwise every field the locale
+    // leaves empty (AM_STR in de_DE, say) or that does not fit (a multi-byte separator other
+    // than a no-break or thin space, which become ' ') keeps Default()'s value. Derived:
+    // ListSeparator is ';' with a decimal comma; ShortDateFormat and the time formats hold
+    // '/' and ':' where the locale has DateSeparator and TimeSeparator; LongDateFormat is
+    // the date part of D_T_FMT with long names; ShortTimeFormat is LongTimeFormat without
+    // seconds. Texts come in UTF-8 whatever the locale's charset.
     static TFormatSettings FromUserLocale();
 };
 

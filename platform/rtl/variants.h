@@ -36,7 +36,6 @@ public:
     Variant(Word v) : FType(varWord), FInt(v) {}
     Variant(Cardinal v) : FType(varLongWord), FInt(v) {}
     Variant(Int64 v) : FType(varInt64), FInt(v) {}
-    Variant(long v) : FType(varInt64), FInt(v) {}
     Variant(double v) : FType(varDouble), FFloat(v) {}
     Variant(long double v) : FType(varDouble), FFloat(static_cast<double>(v)) {}
     Variant(bool v) : FType(varBoolean), FInt(v ? 1 : 0) {}

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "db/core/dberrors.h"
 #include "db/core/defs.h"
 #include "db/core/fields.h"
 #include "db/filter/filterexpr.h"

@@ -7,6 +7,7 @@
 #include "db/core/dataset.h"
 #include "db/core/dbconsts.h"
 #include "rtl/datetime.h"
+#include "rtl/streams.h"
 #include "rtl/sysutils.h"
 
 namespace vcl {
@@ -38,8 +39,9 @@ void TField::Publish(TPublisher<TField>& p) {
 
 void TField::SetDataSet(TDataSet* dataset) {
     if (dataset == FDataSet) return;
-    if (FDataSet) FDataSet->CheckInactive();
-    if (dataset) dataset->CheckInactive();
+    // Default fields join while the dataset is opening.
+    if (FDataSet && FDataSet->State() != dsOpening) FDataSet->CheckInactive();
+    if (dataset && dataset->State() != dsOpening) dataset->CheckInactive();
     if (FDataSet) FDataSet->FFields.Remove(this);
     FDataSet = dataset;
     if (FDataSet) FDataSet->FFields.Add(this);

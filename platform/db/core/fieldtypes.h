@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "db/core/dberrors.h"
 #include "rtl/object.h"
 
 namespace vcl {
