@@ -10,6 +10,7 @@ packages=(
   libx11-dev libxext-dev libxrender-dev libxkbcommon-dev libxkbcommon-x11-dev
   fonts-liberation2 fonts-dejavu-core
   libsqlite3-dev sqlite3
+  pxlib-dev
   locales
   xvfb xdotool x11-apps imagemagick poppler-utils
 )
