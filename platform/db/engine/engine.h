@@ -269,7 +269,10 @@ public:
     virtual bool Pack(const TEngineProgress& progress = {}) = 0;
     // Removes every record.
     virtual void Empty() = 0;
-    virtual void AddIndex(const TEngineIndexDesc& index, const TEngineProgress& progress = {}) = 0;
+    // Adds an index and fills it from the records; false when `progress` aborted. Raises
+    // DBIERR_INDEXEXISTS for a name in use, DBIERR_INVALIDINDEXEXPR for a bad expression,
+    // DBIERR_KEYVIOL when a primary index meets a repeated key.
+    virtual bool AddIndex(const TEngineIndexDesc& index, const TEngineProgress& progress = {}) = 0;
     virtual void DeleteIndex(const std::string& name) = 0;
 
     // ---- cursors (valid while the table is open) ----
