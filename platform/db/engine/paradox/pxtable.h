@@ -92,7 +92,8 @@ public:
     // Creates (or replaces) a table with its first `keyFields` fields as the primary key.
     // Raises Busy when the table being replaced is open anywhere, InvalidRequest for a
     // definition the format cannot hold.
-    static void Create(const std::string& path, const std::vector<TPxFieldDef>& fields, int keyFields);
+    static void Create(const std::string& path, const std::vector<TPxFieldDef>& fields, int keyFields,
+                       std::uint16_t codePage = pxCodePage1252);
     // Deletes a table and every file of its family; Busy when it is open.
     static void Drop(const std::string& path);
 
@@ -140,6 +141,8 @@ public:
     std::int64_t PositionOf(int index, const TPxRecord& record);
 
     TPxValue Get(const TPxRecord& record, int field);
+    // True when the field is blank, without reading a blob.
+    bool IsNull(const TPxRecord& record, int field) const;
     // Raises InvalidRequest for values of the wrong kind or out of the field's range.
     void Set(TPxRecord& record, int field, const TPxValue& value);
 
@@ -159,10 +162,14 @@ public:
     void DeleteIndex(const std::string& name);
     // Rewrites the table with full blocks and no free ones, and every index from it.
     void Pack();
+    // Removes every record (and every blob); the autoincrement counter goes on.
+    void Empty();
 
     // Record locks between opens; false when another open holds it.
     bool LockRecord(const TPxRecord& record);
     void UnlockRecord(const TPxRecord& record);
+    // What a record lock is taken on: its primary key, or its content in unkeyed tables.
+    std::uint64_t RecordIdentity(const TPxRecord& record) const { return Identity(record); }
 
 private:
     struct TSecondary {
@@ -188,7 +195,7 @@ private:
     std::int64_t RecordOfEntry(TSecondary& s, std::int64_t xpos, std::vector<std::uint8_t>& data);
     void WriteBlobs(TPxRecord& record, std::vector<std::uint32_t>& written);
     void FreeBlobsOf(const std::vector<std::uint8_t>& data, const std::vector<int>& fields);
-    void AfterDataChange();
+    void Rewrite(const std::vector<std::uint8_t>& records); // replaces the .DB, then the indexes
     void BeginChange();
     void EndChange();
     std::uint64_t Identity(const TPxRecord& record) const;

@@ -90,6 +90,15 @@ TPxValue TPxTable::Get(const TPxRecord& record, int field) {
     return bytes;
 }
 
+bool TPxTable::IsNull(const TPxRecord& record, int field) const {
+    const TPxField& f = Fields().at(static_cast<std::size_t>(field));
+    const std::uint8_t* p = record.Data.data() + f.Offset;
+    if (!PxIsBlobType(f.Type)) return f.Type == pxfBCD || f.Type == pxfLogical ? p[0] == 0 : PxIsBlank(p, f.Length);
+    auto pending = record.Blobs.find(field);
+    if (pending != record.Blobs.end()) return !pending->second || pending->second->empty();
+    return Le32(p + f.Length - blobPointerSize + 4) == 0;
+}
+
 void TPxTable::Set(TPxRecord& record, int field, const TPxValue& value) {
     const TPxField& f = Fields().at(static_cast<std::size_t>(field));
     if (record.Data.size() != static_cast<std::size_t>(FData.RecordSize()))

@@ -290,7 +290,8 @@ void TPxTable::Flush() {
     for (auto& s : FSecondaries) s->X.Sync();
 }
 
-void TPxTable::Create(const std::string& path, const std::vector<TPxFieldDef>& fields, int keyFields) {
+void TPxTable::Create(const std::string& path, const std::vector<TPxFieldDef>& fields, int keyFields,
+                      std::uint16_t codePage) {
     auto invalid = [&](const std::string& why) { PxRaise(TPxError::InvalidRequest, path, why); };
     if (fields.empty() || fields.size() > 255) invalid("A table needs 1 to 255 fields");
     if (keyFields < 0 || keyFields > static_cast<int>(fields.size())) invalid("More key fields than fields");
@@ -298,6 +299,7 @@ void TPxTable::Create(const std::string& path, const std::vector<TPxFieldDef>& f
     spec.FileType = keyFields > 0 ? pxtKeyedTable : pxtTable;
     spec.KeyFields = keyFields;
     spec.TableName = PxTableName(path);
+    spec.CodePage = codePage;
     int recordSize = 0;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const TPxFieldDef& d = fields[i];
@@ -460,6 +462,26 @@ void TPxTable::Pack() {
         auto r = FData.Read(pos);
         records.insert(records.end(), r.begin(), r.end());
     }
+    Rewrite(records);
+}
+
+void TPxTable::Empty() {
+    ExpectWritable(true);
+    if (FBlobs.IsOpen()) {
+        // A fresh blob file replaces the old one whole.
+        const std::string mb = FBlobs.Path();
+        const std::string temp = TempNameFor(mb);
+        FBlobs.Close();
+        TPxBlobFile fresh;
+        fresh.Create(temp);
+        fresh.Close();
+        RenameFile(temp, mb);
+        FBlobs.Open(mb, true);
+    }
+    Rewrite({});
+}
+
+void TPxTable::Rewrite(const std::vector<std::uint8_t>& records) {
     TPxHeader header = FData.Header();
     header.IndexUpdateRequired = KeyFieldCount() > 0 ? 1 : 0;
     const std::string temp = TempNameFor(FPath);
