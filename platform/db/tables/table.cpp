@@ -449,10 +449,24 @@ void TTable::InternalPost() {
         recNo = static_cast<std::int32_t>(GetBookmarkData(buffer));
         table.UpdateRecord(recNo, buffer, FUpdateSlots, blobs);
         InternalCancel();
+        recNo = RecordAfterUpdate(recNo, buffer);
+        SetBookmarkData(buffer, recNo);
     }
     FSeqNo = -1;
     FAtEnd = false;
     if (!FCursor->GotoRecord(recNo)) MoveToStart(*FCursor);
+}
+
+std::int32_t TTable::RecordAfterUpdate(std::int32_t recNo, const std::uint8_t* buffer) {
+    // Paradox numbers records by their place in key order: a changed key moves the record.
+    if (FHandle->Location.Driver != szPARADOX) return recNo;
+    TEngineTable& table = *FHandle->Table;
+    std::vector<TEngineIndexDesc> indexes = table.Indexes();
+    if (std::none_of(indexes.begin(), indexes.end(), [](const TEngineIndexDesc& ix) { return ix.Primary; }))
+        return recNo;
+    auto primary = table.OpenIndex("");
+    if (primary->Seek(primary->MakeKey(buffer, FEngineSlots), skExact)) return primary->RecNo();
+    return recNo;
 }
 
 void TTable::InternalDelete() {
@@ -461,6 +475,9 @@ void TTable::InternalDelete() {
     // The record that follows takes the deleted one's place under the cursor.
     std::int32_t next = FCursor->GotoRecord(recNo) && FCursor->Next() ? FCursor->RecNo() : 0;
     table.DeleteRecord(recNo);
+    // Engines without soft deletes give the numbers after the deleted record to the ones before.
+    bool renumbered = !(recNo <= table.PhysicalRecordCount() && table.IsDeleted(recNo));
+    if (renumbered && next > recNo) --next;
     if (FLockedRecord == recNo) InternalCancel();
     if (FDeletedScanned >= recNo) ++FDeletedCount;
     FSeqNo = -1;

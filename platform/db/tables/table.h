@@ -184,6 +184,8 @@ private:
     void BuildRange();
     void DropRange();
     void ResetCounts() const;
+    // The number of a record just updated from `buffer` (a changed key can move it).
+    std::int32_t RecordAfterUpdate(std::int32_t recNo, const std::uint8_t* buffer);
 
     std::string FTableName;
     TTableType FTableType = ttDefault;

@@ -73,42 +73,12 @@ void TTable::RenameTable(const std::string& newName) {
     FTableName = newName;
 }
 
-namespace {
-// Watches a progress callback so that an abort is noticed whatever the engine does with it.
-struct TWatchedProgress {
-    TEngineProgress Inner;
-    bool Aborted = false;
-    TEngineProgress Function() {
-        if (!Inner) return {};
-        return [this](const CBPROGRESSDesc& p) {
-            CBRType r = Inner(p);
-            if (r == cbrABORT) Aborted = true;
-            return r;
-        };
-    }
-};
-
-bool HasIndex(const TEngineTable& table, const std::string& name) {
-    for (const TEngineIndexDesc& ix : table.Indexes())
-        if (SameText(ix.Name, name)) return true;
-    return false;
-}
-} // namespace
 
 void TTable::AddIndex(const std::string& name, const std::string& fields, TIndexOptions options) {
     TEngineIndexDesc index = dbi::EngineIndex(name, fields, options);
-    auto build = [&](TEngineTable& table, TEngineProgress progress) {
-        TWatchedProgress watched{std::move(progress)};
-        try {
-            table.AddIndex(index, watched.Function());
-        } catch (const EDBEngineError&) {
-            if (!watched.Aborted) throw;
-        }
-        if (watched.Aborted) {
-            // An engine that finished the index after all: the abort still means "not added".
-            if (HasIndex(table, name)) table.DeleteIndex(name);
+    auto build = [&](TEngineTable& table, const TEngineProgress& progress) {
+        if (!table.AddIndex(index, progress))
             DBIError(DBIERR_ABORTED, "Building index '" + name + "' of table '" + table.FileName() + "' was aborted");
-        }
     };
     if (Active()) {
         CheckBrowseMode();
