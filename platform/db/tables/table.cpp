@@ -86,13 +86,13 @@ void TTable::SetDefaultIndex(bool on) {
     FDefaultIndex = on;
 }
 
-TTableLocation TTable::Locate(bool existing) const {
+TTableLocation TTable::LocateFiles(bool existing) const {
     return LocateTable(Directory(), FTableName, FTableType, existing, DefaultDriver());
 }
 
 bool TTable::Exists() const {
     try {
-        TTableLocation location = Locate(true);
+        TTableLocation location = LocateFiles(true);
         return FileExists(location.Path);
     } catch (const EDatabaseError&) {
         return false;
@@ -112,7 +112,7 @@ void TTable::InternalOpen() {
         auto handle = std::make_unique<DBICursor>();
         handle->Database = DBHandle();
         handle->TableName = FTableName;
-        handle->Location = Locate(true);
+        handle->Location = LocateFiles(true);
         handle->Table = dbi::OpenTable(handle->Location, FReadOnly ? dbiREADONLY : dbiREADWRITE,
                                        FExclusive ? dbiOPENEXCL : dbiOPENSHARED, handle->Protected);
         handle->Owner = FLink.get();
@@ -172,7 +172,7 @@ void TTable::InternalInitFieldDefs() {
     OpenDatabase();
     try {
         auto handle = std::make_unique<DBICursor>();
-        handle->Location = Locate(true);
+        handle->Location = LocateFiles(true);
         handle->Table = dbi::OpenTable(handle->Location, dbiREADONLY, dbiOPENSHARED, handle->Protected);
         FHandle = std::move(handle);
         FillDefs();
@@ -447,8 +447,9 @@ void TTable::InternalPost() {
         SetBookmarkData(buffer, recNo);
     } else {
         recNo = static_cast<std::int32_t>(GetBookmarkData(buffer));
-        table.UpdateRecord(recNo, buffer, FUpdateSlots, blobs);
+        // The lock goes first: Paradox names locks by key, which the update may change.
         InternalCancel();
+        table.UpdateRecord(recNo, buffer, FUpdateSlots, blobs);
         recNo = RecordAfterUpdate(recNo, buffer);
         SetBookmarkData(buffer, recNo);
     }
@@ -474,11 +475,11 @@ void TTable::InternalDelete() {
     auto recNo = static_cast<std::int32_t>(GetBookmarkData(ActiveBuffer()));
     // The record that follows takes the deleted one's place under the cursor.
     std::int32_t next = FCursor->GotoRecord(recNo) && FCursor->Next() ? FCursor->RecNo() : 0;
+    if (FLockedRecord == recNo) InternalCancel();
     table.DeleteRecord(recNo);
     // Engines without soft deletes give the numbers after the deleted record to the ones before.
     bool renumbered = !(recNo <= table.PhysicalRecordCount() && table.IsDeleted(recNo));
     if (renumbered && next > recNo) --next;
-    if (FLockedRecord == recNo) InternalCancel();
     if (FDeletedScanned >= recNo) ++FDeletedCount;
     FSeqNo = -1;
     if (next && FCursor->GotoRecord(next)) {

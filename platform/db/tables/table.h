@@ -157,7 +157,7 @@ private:
         TEngineKey Start, End;
     };
 
-    TTableLocation Locate(bool existing) const;
+    TTableLocation LocateFiles(bool existing) const;
     void FillDefs();
     void EnsureSlots();
     void SelectOrder();

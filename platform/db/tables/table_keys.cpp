@@ -180,11 +180,13 @@ void TTable::SetKeyFieldCount(int count) {
 
 int TTable::KeyFields(const TKeyBuffer& key) const {
     int count = static_cast<int>(FIndexFields.size());
-    if (key.FieldCount > 0) return std::min(key.FieldCount, count);
+    if (key.FieldCount > 0) count = std::min(key.FieldCount, count);
     if (key.Data.empty()) return 0;
+    // The last field set ends the key, unless a count was given: then nulls inside count too.
     for (int i = count; i > 0; --i) {
         TField* f = FIndexFields[static_cast<std::size_t>(i - 1)];
-        if (f && !record::IsNull(key.Data.data(), Layout().Slot(f->SlotIndex()))) return i;
+        if (f && !record::IsNull(key.Data.data(), Layout().Slot(f->SlotIndex())))
+            return key.FieldCount > 0 ? count : i;
     }
     return 0;
 }

@@ -12,7 +12,7 @@ namespace vcl {
 TEngineProgress TTable::Progress() { return dbi::ProgressFor(FHandle.get()); }
 
 std::unique_ptr<TEngineTable> TTable::OpenExclusive(TTableLocation& location) {
-    location = Locate(true);
+    location = LocateFiles(true);
     bool wasProtected = false;
     return dbi::OpenTable(location, dbiREADWRITE, dbiOPENEXCL, wasProtected);
 }
@@ -36,7 +36,7 @@ void TTable::CreateTable() {
         bool expression = def->Options().Contains(ixExpression);
         indexes.push_back(dbi::EngineIndex(def->Name(), expression ? def->Expression() : def->Fields(), def->Options()));
     }
-    TTableLocation location = Locate(false);
+    TTableLocation location = LocateFiles(false);
     TEngineCreateOptions options;
     options.TableLevel = FTableLevel;
     options.Overwrite = true;
@@ -46,7 +46,7 @@ void TTable::CreateTable() {
 
 void TTable::DeleteTable() {
     CheckInactive();
-    TTableLocation location = Locate(true);
+    TTableLocation location = LocateFiles(true);
     NewEngineTable(location.Driver)->DeleteTable(location.Path);
 }
 
@@ -66,7 +66,7 @@ void TTable::EmptyTable() {
 
 void TTable::RenameTable(const std::string& newName) {
     CheckInactive();
-    TTableLocation from = Locate(true);
+    TTableLocation from = LocateFiles(true);
     TTableType type = from.Driver == szDBASE ? (FTableType == ttFoxPro ? ttFoxPro : ttDBase) : ttParadox;
     TTableLocation to = LocateTable(Directory(), newName, type, false);
     RenameTableFamily(from.Path, to.Path, from.Driver);
