@@ -296,16 +296,22 @@ void TSession::GetTableNames(const std::string& databaseName, const std::string&
 }
 
 hDBIDb TSession::OpenDatabase(const std::string& databaseName) {
+    auto resolve = [&](DBIDatabase& db) {
+        db.Directory = DatabaseDirectory(databaseName);
+        db.DefaultDriver.clear();
+        if (databaseName.find('/') == std::string::npos && !databaseName.empty())
+            if (TAlias* a = FindAlias(databaseName)) db.DefaultDriver = UpperCase(a->Param(kDefaultDriverParam));
+    };
     for (auto& db : FDatabases)
         if (db->Name == databaseName) {
+            // An idle database follows changes of its alias or of the work folder.
+            if (db->RefCount == 0) resolve(*db);
             ++db->RefCount;
             return db.get();
         }
     auto db = std::make_unique<DBIDatabase>();
     db->Name = databaseName;
-    db->Directory = DatabaseDirectory(databaseName);
-    if (databaseName.find('/') == std::string::npos && !databaseName.empty())
-        if (TAlias* a = FindAlias(databaseName)) db->DefaultDriver = UpperCase(a->Param(kDefaultDriverParam));
+    resolve(*db);
     db->RefCount = 1;
     dbi::RegisterHandle(db.get(), objDATABASE);
     FDatabases.push_back(std::move(db));
@@ -315,9 +321,25 @@ hDBIDb TSession::OpenDatabase(const std::string& databaseName) {
 void TSession::CloseDatabase(hDBIDb db) {
     auto it = std::find_if(FDatabases.begin(), FDatabases.end(), [&](const auto& d) { return d.get() == db; });
     if (it == FDatabases.end()) return;
-    if (--(*it)->RefCount > 0) return;
+    if (--(*it)->RefCount > 0 || FKeepConnections) return;
     dbi::UnregisterHandle(db);
     FDatabases.erase(it);
+}
+
+void TSession::SetKeepConnections(bool on) {
+    FKeepConnections = on;
+    if (!on) DropConnections();
+}
+
+void TSession::DropConnections() {
+    for (auto it = FDatabases.begin(); it != FDatabases.end();) {
+        if ((*it)->RefCount > 0) {
+            ++it;
+            continue;
+        }
+        dbi::UnregisterHandle(it->get());
+        it = FDatabases.erase(it);
+    }
 }
 
 TSession& Session() {

@@ -89,10 +89,15 @@ public:
     void GetTableNames(const std::string& databaseName, const std::string& pattern, bool extensions,
                        bool systemTables, TStrings& list);
 
-    // The handle of an open database (shared by the datasets of one name until the last
-    // closes it); for TDBDataSet.
+    // The handle of an open database, shared by the datasets of one name; for TDBDataSet.
     hDBIDb OpenDatabase(const std::string& databaseName);
     void CloseDatabase(hDBIDb db);
+    // Whether a database stays open (its handle valid) after its last dataset closed, so
+    // that engine calls can go on using it. True unless set.
+    bool KeepConnections() const { return FKeepConnections; }
+    void SetKeepConnections(bool on);
+    // Closes the databases no dataset uses.
+    void DropConnections();
 
 private:
     friend std::vector<std::string> dbi::SessionPasswords();
@@ -114,6 +119,7 @@ private:
     bool FAliasesLoaded = false;
     std::vector<TAlias> FAliases;
     std::vector<std::unique_ptr<DBIDatabase>> FDatabases;
+    bool FKeepConnections = true;
 };
 
 // The application's session.
