@@ -38,7 +38,10 @@ bool HasControl(const std::string& s) {
     return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
-bool SortText(const std::string& a, const std::string& b) { return CompareText(a, b) < 0; }
+bool SortText(const std::string& a, const std::string& b) {
+    int r = CompareText(a, b);
+    return r != 0 ? r < 0 : a < b;
+}
 
 void FillSorted(TStrings& list, std::vector<std::string> names) {
     std::sort(names.begin(), names.end(), SortText);
