@@ -93,7 +93,8 @@ inline TRaised Raised(const std::function<void()>& body) {
     return r;
 }
 
-// People with a primary key on ID and secondary indexes on NAME and on CITY;NAME.
+// People with indexes on NAME and on CITY;NAME, and on ID: the primary key of a Paradox
+// table, an index named ID of a dBASE one.
 inline void CreatePeople(const std::string& name) {
     using namespace vcl;
     auto t = Table(name);
@@ -101,7 +102,9 @@ inline void CreatePeople(const std::string& name) {
     t->FieldDefs().Add("NAME", ftString, 20);
     t->FieldDefs().Add("CITY", ftString, 16);
     t->FieldDefs().Add("QTY", ftInteger);
-    t->IndexDefs().Add("", "ID", {ixPrimary, ixUnique});
+    bool paradox = name.size() < 4 || name.substr(name.size() - 4) != ".dbf";
+    if (paradox) t->IndexDefs().Add("", "ID", {ixPrimary, ixUnique});
+    else t->IndexDefs().Add("ID", "ID", {});
     t->CreateTable();
     t->AddIndex("ByName", "NAME", {});
     t->AddIndex("ByCityName", "CITY;NAME", {});
