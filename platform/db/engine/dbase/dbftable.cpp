@@ -366,7 +366,12 @@ std::string TDbfTable::ReadBlob(std::int32_t recNo, int field) {
     if (block == 0) return {};
     if (!FMemo) DBIError(DBIERR_BLOBFILEMISSING, "Table '" + FPath + "' has no memo file");
     try {
-        return FMemo->Read(block, FCodec->Descs()[static_cast<size_t>(field)].DataType == ftMemo);
+        bool text = FCodec->Descs()[static_cast<size_t>(field)].DataType == ftMemo;
+        std::string bytes = FMemo->Read(block, text);
+        if (!text) return bytes;
+        std::string utf8;
+        FCodePage.Decode(bytes.data(), bytes.size(), utf8);
+        return utf8;
     } catch (EDBEngineError& e) {
         e.SetMessage(e.Message() + " (field " + FCodec->Descs()[static_cast<size_t>(field)].Name + ", record " +
                      std::to_string(recNo) + ")");
@@ -437,10 +442,19 @@ void TDbfTable::WriteBlobs(std::vector<std::uint8_t>& rec, std::span<const std::
         std::uint32_t block = 0;
         if (!data->empty()) {
             if (!FMemo) DBIError(DBIERR_BLOBFILEMISSING, "Table '" + FPath + "' has no memo file");
-            if (FMemo->Kind() == TMemoKind::Dbt3 && data->find('\x1A') != std::string::npos)
+            const std::string* bytes = data;
+            std::string encoded, bad;
+            if (FCodec->Descs()[i].DataType == ftMemo) {  // text memos are kept in the table's code page
+                if (!FCodePage.Encode(*data, encoded, &bad))
+                    DBIError(DBIERR_MAXVALERR, "Field " + FCodec->Descs()[i].Name + " of table '" + FPath +
+                                                   "': the character '" + bad + "' has no place in code page " +
+                                                   std::to_string(FCodePage.Number()));
+                bytes = &encoded;
+            }
+            if (FMemo->Kind() == TMemoKind::Dbt3 && bytes->find('\x1A') != std::string::npos)
                 DBIError(DBIERR_MAXVALERR, "Field " + FCodec->Descs()[i].Name + " of table '" + FPath +
                                                "': dBASE III memos cannot hold the byte 0x1A");
-            block = FMemo->Append(*data);
+            block = FMemo->Append(*bytes);
         }
         FCodec->SetBlobBlock(rec.data(), static_cast<int>(i), block);
     }
