@@ -221,6 +221,12 @@ TEST(TableNames, WhatADriverCannotHoldIsRefusedBeforeAnyFileIsWritten) {
     EXPECT_EQ(raised.Code, DBIERR_INVALIDFLDTYPE);
     EXPECT_FALSE(t->Exists());
 
+    auto fox = tabletest::Table("fox.dbf");
+    fox->SetTableType(ttFoxPro);
+    fox->FieldDefs().Add("A", ftString, 4);
+    EXPECT_EQ(Raised([&] { fox->CreateTable(); }).Message,
+              "Cannot create a FoxPro table: new .dbf tables are dBASE tables (TableType ttDBase)");
+
     auto text = tabletest::Table("text.db");
     text->FieldDefs().Add("NAME", ftString);
     EXPECT_EQ(Raised([&] { text->CreateTable(); }).Message, "Field 'NAME' needs a size");

@@ -286,8 +286,14 @@ TEST(TablePasswords, AProtectedTableAsksTheSessionForItsPassword) {
     EXPECT_EQ(raised.Message, "Table is encrypted and this engine cannot decrypt Paradox blocks, whatever the "
                               "password. File: " + scratch.File("people.db"));
     Session().RemovePassword("secret");
-    Session().SetOnPassword({});
+    // A handler that asks for another try without a new password ends the open.
+    asked = 0;
+    Session().SetOnPassword([&](TObject*, bool& retry) {
+        ++asked;
+        retry = true;
+    });
     EXPECT_EQ(Raised([&] { t->Open(); }).Code, DBIERR_INVALIDPASSWORD);
+    EXPECT_EQ(asked, 1);
 }
 
 TEST(TablePasswords, AddingAPasswordGoesThroughTheEngineAndFailsCleanlyWhereItCannot) {

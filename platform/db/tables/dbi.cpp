@@ -196,7 +196,13 @@ std::unique_ptr<TEngineTable> dbi::OpenTable(const TTableLocation& location, DBI
             }
         }
         bool retry = false;
+        std::vector<std::string> before = SessionPasswords();
         if (TPasswordEvent ask = Session().OnPassword()) ask(&Session(), retry);
+        std::vector<std::string> after = SessionPasswords();
+        // Trying again makes sense only with a password that was not tried yet.
+        if (retry && after == before) retry = false;
+        WipePasswords(before);
+        WipePasswords(after);
         if (!retry)
             DBIError(DBIERR_INVALIDPASSWORD, "Invalid password for table '" + location.Path + "'");
     }

@@ -104,6 +104,20 @@ const std::vector<TEngineFieldDesc>& TTable::EngineFields() const {
     return FHandle ? FHandle->Table->Fields() : none;
 }
 
+std::size_t TTable::BufferMemory() const {
+    if (!FHandle) return 0;
+    auto record = static_cast<std::size_t>(RecordBufferSize());
+    // The window with its spare, the dataset's search buffer, and while editing the old values.
+    std::size_t bytes = (static_cast<std::size_t>(BufferCount()) + 1) * record;
+    if (State() == dsEdit) bytes += record;
+    for (const TKeyBuffer& k : FKeys) bytes += k.Data.capacity();
+    bytes += FKeySave.Data.capacity() + FCompareA.capacity() + FCompareB.capacity();
+    bytes += (FEngineSlots.capacity() + FUpdateSlots.capacity()) * sizeof(TFieldSlot);
+    return bytes;
+}
+
+TEngineStats TTable::EngineStats() const { return FHandle ? FHandle->Table->Stats() : TEngineStats{}; }
+
 // ---- opening ----
 
 void TTable::InternalOpen() {
@@ -130,6 +144,7 @@ void TTable::InternalOpen() {
 }
 
 void TTable::InternalClose() {
+    SetKeyBuffer(nullptr);
     FIndexCursor = nullptr;
     FCursor.reset();
     if (FHandle) {

@@ -53,6 +53,11 @@ public:
     bool Exists() const;
     // The cursor handle while open, for the engine API; null otherwise.
     hDBICur Handle() const { return FHandle.get(); }
+    // Bytes of the record buffers the open table holds (its window, the spare, the search
+    // and key buffers); the engine's own caches are not counted. 0 while closed.
+    std::size_t BufferMemory() const;
+    // What the engine's operations cost so far (zeros while closed).
+    TEngineStats EngineStats() const;
 
     // ---- order ----
     const std::string& IndexName() const { return FIndexName; }

@@ -19,6 +19,7 @@ std::unique_ptr<TEngineTable> TTable::OpenExclusive(TTableLocation& location) {
 
 void TTable::CreateTable() {
     CheckInactive();
+    if (FTableType == ttFoxPro) DBIError(DBIERR_NOTSUPPORTED, "Cannot create a FoxPro table: new .dbf tables are dBASE tables (TableType ttDBase)");
     if (FieldDefs().Count() == 0) {
         if (Fields().Count() == 0) Error(Format(tableconsts::SNoFieldsForTable, {FTableName}));
         // Persistent fields define the table.
