@@ -194,7 +194,10 @@ void TDataSet::BindFields() {
             if (IsStringType(f->DataType()) || f->DataType() == ftBytes || f->DataType() == ftVarBytes)
                 f->FSize = def->Size();
         }
-        f->Bind(FLayout.Add(f->DataType(), f->Size()), fieldNo);
+        std::int32_t dataSize = f->Size();
+        if (fieldNo > 0 && (IsStringType(f->DataType()) || f->DataType() == ftBytes || f->DataType() == ftVarBytes))
+            dataSize = FieldDataSize(FieldDefs().Items(fieldNo - 1));
+        f->Bind(FLayout.Add(f->DataType(), dataSize), fieldNo);
     }
     FInfoOffset = (FLayout.RecordSize() + 7) & ~7;
     FBufferSize = FInfoOffset + static_cast<std::int32_t>(sizeof(RecInfo));
@@ -278,6 +281,7 @@ const std::uint8_t* TDataSet::ActiveBuffer() const {
     case dsOpening:
         return nullptr;
     default:
+        if (FState == dsSetKey && FKeyBuffer) return FKeyBuffer;
         if (FRecordCount == 0 && FState != dsInsert) return nullptr;
         return FBuffers[static_cast<size_t>(FActiveRecord)].data();
     }
@@ -285,6 +289,7 @@ const std::uint8_t* TDataSet::ActiveBuffer() const {
 
 std::uint8_t* TDataSet::EditBuffer() {
     if (FState == dsCalcFields || FState == dsInternalCalc) return const_cast<std::uint8_t*>(FFilterBuffer);
+    if (FState == dsSetKey && FKeyBuffer) return FKeyBuffer;
     if (FState != dsEdit && FState != dsInsert) Error(dbconsts::SNotEditing);
     return FBuffers[static_cast<size_t>(FActiveRecord)].data();
 }
@@ -310,7 +315,24 @@ void TDataSet::PrepareFilter() {
     std::vector<TFilterField> fields;
     for (TField* f : FFields)
         if (f->SlotIndex() >= 0) fields.push_back({f->FieldName(), FLayout.Slot(f->SlotIndex())});
-    FFilterExpr = std::make_unique<TFilterExpression>(FFilterText, fields, FFilterOptions);
+    FFilterExpr = CreateFilter(FFilterText, fields, FFilterOptions);
+}
+
+namespace {
+class TClassicFilter : public TRecordFilter {
+public:
+    TClassicFilter(const std::string& text, const std::vector<TFilterField>& fields, TFilterOptions options)
+        : FExpression(text, fields, options) {}
+    bool Evaluate(const std::uint8_t* record) const override { return FExpression.Evaluate(record); }
+
+private:
+    TFilterExpression FExpression;
+};
+} // namespace
+
+std::unique_ptr<TRecordFilter> TDataSet::CreateFilter(const std::string& text, const std::vector<TFilterField>& fields,
+                                                      TFilterOptions options) {
+    return std::make_unique<TClassicFilter>(text, fields, options);
 }
 
 bool TDataSet::RecordAccepted(std::uint8_t* record) {
@@ -753,6 +775,10 @@ void TDataSet::Post() {
         SetState(dsBrowse);
         Resync();
         FAfterPost(this);
+    } else if (FState == dsSetKey) {
+        EndKeyEdit(true);
+        SetState(dsBrowse);
+        DataEvent(deDataSetChange, 0);
     }
 }
 
@@ -791,7 +817,9 @@ void TDataSet::Cancel() {
         FModified = false;
         FAfterCancel(this);
     } else if (FState == dsSetKey) {
+        EndKeyEdit(false);
         SetState(dsBrowse);
+        DataEvent(deDataSetChange, 0);
     }
 }
 

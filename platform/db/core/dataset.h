@@ -41,6 +41,13 @@ using TDataSetNotifyEvent = TEvent<void(TDataSet* DataSet)>;
 using TDataSetErrorEvent = TEvent<void(TDataSet* DataSet, EDatabaseError& E, TDataAction& Action)>;
 using TFilterRecordEvent = TEvent<void(TDataSet* DataSet, bool& Accept)>;
 
+// A parsed Filter text: whether a record buffer passes.
+class TRecordFilter {
+public:
+    virtual ~TRecordFilter() = default;
+    virtual bool Evaluate(const std::uint8_t* record) const = 0;
+};
+
 // Descendants call Close() in their own destructor, while their cursor still exists.
 class TDataSet : public TComponent {
     VCL_CLASS(TDataSet, TComponent)
@@ -220,6 +227,16 @@ protected:
     virtual bool IsSequenced() const { return false; }
     // Called after the filter text, options or handler changed while open.
     virtual void FilterChanged();
+    // Parses the Filter text against the fields that have a slot; the default reads the
+    // classic dialect (TFilterExpression). Raises EDatabaseError for a text it rejects.
+    virtual std::unique_ptr<TRecordFilter> CreateFilter(const std::string& text, const std::vector<TFilterField>& fields,
+                                                        TFilterOptions options);
+    // Bytes the record buffer keeps for the value of a text or bytes field of `def`; the
+    // default is its Size. Descendants whose sizes count characters give the UTF-8 bytes.
+    virtual std::int32_t FieldDataSize(const TFieldDef* def) const { return def->Size(); }
+    // Ends dsSetKey: Post keeps the key the fields wrote (commit), Cancel asks for the one
+    // before; the state is dsBrowse afterwards.
+    virtual void EndKeyEdit(bool commit) { (void)commit; }
 
     // ---- helpers for descendants ----
     Int64 GetBookmarkData(const std::uint8_t* buffer) const;
@@ -234,6 +251,8 @@ protected:
     void BindFields();
     void DestroyFields();
     void SetReadOnlyDataSet(bool on) { FReadOnlyDataSet = on; }
+    // The buffer fields read and write in dsSetKey (a key buffer of the descendant's).
+    void SetKeyBuffer(std::uint8_t* buffer) { FKeyBuffer = buffer; }
     [[noreturn]] void Error(const std::string& message) const;
     void CheckActive() const;
     void CheckInactive() const;
@@ -303,7 +322,8 @@ private:
     std::string FFilterText;
     bool FFiltered = false;
     TFilterOptions FFilterOptions;
-    std::unique_ptr<TFilterExpression> FFilterExpr;
+    std::unique_ptr<TRecordFilter> FFilterExpr;
+    std::uint8_t* FKeyBuffer = nullptr;                 // what fields use in dsSetKey
     mutable std::optional<Integer> FCachedCount;
 
     TDataSetNotifyEvent FBeforeOpen, FAfterOpen, FBeforeClose, FAfterClose, FBeforeInsert, FAfterInsert,
