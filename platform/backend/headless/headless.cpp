@@ -167,6 +167,7 @@ void THeadlessBackend::Inject(TBackendEvent event) {
     case TBackendEventKind::FilesDropped: FCursorPos = event.ScreenPos; break;
     default: break;
     }
+    FIdleAdvanced = 0;
     FInput.push_back(std::move(event));
 }
 
@@ -191,6 +192,12 @@ void THeadlessBackend::WaitEvents(std::optional<std::uint64_t> deadline) {
     std::uint64_t now = Clock().TickCount();
     if (*deadline <= now) return;
     // Nothing else can happen before the deadline: the wait ends there.
+    FIdleAdvanced += *deadline - now;
+    if (FIdleAdvanced > FMaxIdleAdvance) {
+        FIdleAdvanced = 0;
+        if (OnStall) OnStall();
+        return;
+    }
     if (virtualClock) virtualClock->Advance(*deadline - now);
     else Clock().Sleep(static_cast<Cardinal>(*deadline - now));
 }

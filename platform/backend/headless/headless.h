@@ -6,7 +6,9 @@
 //
 // Waiting never blocks while a virtual clock is installed: waiting for a deadline moves
 // the clock there, as a real wait would have; waiting with nothing that could ever end
-// the wait calls OnStall (by default raising EHeadlessStall).
+// the wait calls OnStall (by default raising EHeadlessStall), and so does waiting through
+// more than MaxIdleAdvance of virtual time without any input (a caret blinking under a
+// modal form nobody closes).
 
 #include <deque>
 #include <functional>
@@ -101,6 +103,9 @@ public:
     // Changes the virtual screen; the program hears of it as a display change.
     void SetScreenSize(TSize size);
     void SetDoubleClickTime(Cardinal milliseconds) { FDoubleClickTime = milliseconds; }
+    // Virtual time the program may wait through without input (one hour by default).
+    std::uint64_t MaxIdleAdvance() const { return FMaxIdleAdvance; }
+    void SetMaxIdleAdvance(std::uint64_t milliseconds) { FMaxIdleAdvance = milliseconds; }
     // Queues an input event; the program takes it the next time it looks at its queue.
     // Pointer events move the virtual pointer.
     void Inject(TBackendEvent event);
@@ -143,6 +148,8 @@ private:
     TSize FScreen;
     TPoint FCursorPos;
     Cardinal FDoubleClickTime = 500;
+    std::uint64_t FMaxIdleAdvance = 3600 * 1000;
+    std::uint64_t FIdleAdvanced = 0;
     std::deque<TBackendEvent> FInput;
     std::vector<THeadlessWindow*> FZOrder;
     THeadlessWindow* FActive = nullptr;
