@@ -305,6 +305,23 @@ TEST_F(FolderTest, TheTablesCannotBeChangedThroughSql) {
     EXPECT_EQ(q.Fields()[0]->AsInteger(), 9);
 }
 
+TEST_F(FolderTest, ADamagedTableFileIsReportedWithTheEnginesMessage) {
+    TTempFolder other;
+    std::FILE* f = std::fopen((other.Path() + "/broken.dbf").c_str(), "w");
+    std::fputs("this is not a dBASE header", f);
+    std::fclose(f);
+    TQuery q(nullptr);
+    q.SetDatabaseName(other.Path());
+    q.SQL()->SetText("SELECT * FROM broken");
+    try {
+        q.Open();
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message().rfind("Corrupt table header in '" + other.Path() + "/broken.dbf'", 0), 0u) << e.Message();
+    }
+    EXPECT_FALSE(q.Active());
+}
+
 TEST_F(FolderTest, AFolderThatDoesNotExistIsReported) {
     TDatabase db(nullptr);
     db.SetDriverName("STANDARD");

@@ -8,6 +8,7 @@
 #include "db/core/datasource.h"
 #include "db/core/dbconsts.h"
 #include "db/sql/sqlerrors.h"
+#include "rtl/filer.h"
 #include "rtl/datetime.h"
 #include "sqlfixtures.h"
 
@@ -425,4 +426,25 @@ TEST_F(QueryTest, AGridSizedLinkSeesAWindowOfRowsInOrder) {
     ASSERT_EQ(shown.size(), 10u);
     for (size_t i = 1; i < shown.size(); ++i) EXPECT_EQ(shown[i], shown[i - 1] - 1);
     link.SetDataSource(nullptr);
+}
+
+TEST_F(QueryTest, AQueryComesBackFromAFormDescriptionWithItsParameters) {
+    TQuery q(nullptr);
+    q.SetName("Query1");
+    q.SetDatabaseName(Path);
+    q.SQL()->SetText("SELECT name FROM customers WHERE city = :city AND id > :min ORDER BY id");
+    q.ParamByName("city")->SetDataType(ftString);
+    q.ParamByName("min")->SetDataType(ftInteger);
+    std::string text = ComponentToString(&q);
+
+    TQuery copy(nullptr);
+    ReadComponentFromString(text, &copy);
+    EXPECT_EQ(copy.DatabaseName(), Path);
+    ASSERT_EQ(copy.ParamCount(), 2) << text;
+    EXPECT_EQ(copy.ParamByName("city")->DataType(), ftString) << text;
+    EXPECT_EQ(copy.ParamByName("min")->DataType(), ftInteger);
+    copy.ParamByName("city")->SetAsString("Oslo");
+    copy.ParamByName("min")->SetAsInteger(1);
+    copy.Open();
+    EXPECT_EQ(Column(copy), (Strings{"Miller", "O'Brien"}));
 }

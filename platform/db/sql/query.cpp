@@ -21,14 +21,12 @@ TQuery::~TQuery() {
 std::string TQuery::Text() const { return TrimRight(FSQL->Text()); }
 
 void TQuery::SQLChanged() {
-    if (IsLoading()) {
-        if (FParamCheck) FParams->ParseSQL(Text(), true);
-        return;
+    if (!IsLoading()) {
+        Close();
+        Unprepare();
+        FieldDefs().Clear();
+        FieldDefs().SetUpdated(false);
     }
-    Close();
-    Unprepare();
-    FieldDefs().Clear();
-    FieldDefs().SetUpdated(false);
     if (FParamCheck) {
         TParams old;
         old.Assign(FParams.get());

@@ -50,10 +50,12 @@ public:
     // Rows the last ExecSQL inserted, changed or deleted; -1 before one ran.
     Int64 RowsAffected() const { return FRowsAffected; }
 
+    // SQL before Params, so that the parameters a form file stores replace the ones the
+    // text makes.
     static void Publish(TPublisher<TQuery>& p) {
         p.Property("ParamCheck", &TQuery::ParamCheck, &TQuery::SetParamCheck).Default(true);
-        p.Property("Params", &TQuery::Params, &TQuery::SetParams);
         p.Property("SQL", &TQuery::SQL, &TQuery::SetSQL);
+        p.Property("Params", &TQuery::Params, &TQuery::SetParams);
     }
 
 protected:

@@ -25,7 +25,12 @@ const char* const kModuleName = "zorva_table";
 // (0 for a scan in physical order) and what the arguments are in the bits above.
 enum TBoundFlag : int { bfEqual = 1, bfLowerGE = 2, bfLowerGT = 4, bfUpperLE = 8, bfUpperLT = 16 };
 
-std::string QuoteIdentifier(const std::string& s) { return "\"" + StringReplace(s, "\"", "\"\"", {rfReplaceAll}) + "\""; }
+std::string QuoteIdentifier(const std::string& s) {
+    std::string quoted(1, '"');
+    quoted += StringReplace(s, "\"", "\"\"", {rfReplaceAll});
+    quoted += '"';
+    return quoted;
+}
 
 std::string DeclaredType(const TEngineFieldDesc& f) {
     switch (f.DataType) {
