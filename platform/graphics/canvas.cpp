@@ -8,41 +8,18 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include "graphics/detail/canvaschange.h"
 #include "graphics/detail/fontsystem.h"
 #include "graphics/detail/raster.h"
 #include "graphics/graphic.h"
 
 namespace vcl {
 
-// Fires OnChanging before and OnChange after the outermost drawing operation.
-class TCanvasChange {
-public:
-    explicit TCanvasChange(TCanvas& canvas) : FCanvas(canvas), FExceptions(std::uncaught_exceptions()) {
-        if (FCanvas.FChangeDepth++ == 0) FCanvas.Changing();
-    }
-    TCanvasChange(const TCanvasChange&) = delete;
-    ~TCanvasChange() noexcept(false) {
-        if (--FCanvas.FChangeDepth == 0 && std::uncaught_exceptions() == FExceptions) FCanvas.Changed();
-    }
-
-private:
-    TCanvas& FCanvas;
-    int FExceptions;
-};
-
 namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-class TCairoSave {
-public:
-    explicit TCairoSave(cairo_t* cr) : FCr(cr) { cairo_save(cr); }
-    TCairoSave(const TCairoSave&) = delete;
-    ~TCairoSave() { cairo_restore(FCr); }
-
-private:
-    cairo_t* FCr;
-};
+using detail::TCairoSave;
 
 // The ternary code of each pen mode: P = 0xF0 (pen), D = 0xAA (pixels).
 constexpr std::uint8_t kPenModeCodes[] = {
