@@ -172,8 +172,16 @@ private:
     void LinePixels(const std::vector<TPoint>& points, bool closed);
     void StrokeOutline(const std::vector<TPoint>& points, bool closed);
     void PaintRing(const HRGN& outer, const HRGN& inner);
+    // Adds a closed shape path within the edges l, t, r, b (user space), `inset` from
+    // the outer outline (rounded corners shrink with it).
+    using TEdgePath = std::function<void(cairo_t*, double l, double t, double r, double b, double inset)>;
     void ShapeWithOutline(const TRect& box, const std::function<HRGN(const TRect&)>& region,
-                          const std::function<void(const TRect&)>& dashedOutline);
+                          const std::function<void(const TRect&)>& dashedOutline, const TEdgePath& vectorPath);
+    // Vector surfaces: the shape as paths, filled with Brush and stroked with Pen.
+    void VectorShape(const TRect& box, const TEdgePath& path);
+    void FillPath(const std::function<void(cairo_t*)>& path);
+    // Lines are stroked paths (wide pens, vector surfaces) rather than pixel runs.
+    bool LinesAsPaths() const;
     void DashedOutline(const std::function<void(cairo_t*)>& path);
     bool OpaqueBackground() const;
     bool BrushPaints() const;
