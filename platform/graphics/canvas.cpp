@@ -289,18 +289,6 @@ void RasterPath(cairo_t* cr, cairo_pattern_t* p, cairo_pattern_t* s, std::uint8_
 
 } // namespace
 
-struct TCanvas::TShape {
-    std::function<void(cairo_t*)> Path;
-    bool FromBrush = false;  // the brush's pattern instead of Color
-    TColor Color = clBlack;
-    int Mode = pmCopy;
-    bool Stroke = false;
-    double LineWidth = 1;
-    bool EvenOdd = false;
-    bool ButtCaps = false;    // open and dashed strokes end at their points
-    bool MiterJoins = false;  // outlines of shapes keep square corners
-    std::vector<double> Dashes;
-};
 
 TCanvas::TCanvas() : FFont(std::make_unique<TFont>()), FPen(std::make_unique<TPen>()), FBrush(std::make_unique<TBrush>()) {}
 
@@ -505,11 +493,13 @@ void TCanvas::StrokeOutline(const std::vector<TPoint>& points, bool closed) {
 
 bool TCanvas::LinesAsPaths() const { return FVector || FPen->Width() > 1; }
 
-void TCanvas::VectorShape(const TRect& box, const TEdgePath& path) {
+bool TCanvas::DashedPen() const { return FPen->Width() == 1 && !DashPattern(FPen->Style()).empty(); }
+
+void TCanvas::VectorShape(const TRect& box, const TEdgePath& path, bool closed) {
     const bool pen = FPen->Style() != psClear;
     if (!pen) {
         // As with pixels, the filled area ends one pixel before the right and bottom.
-        if (BrushPaints() && box.Width() > 1 && box.Height() > 1)
+        if (closed && BrushPaints() && box.Width() > 1 && box.Height() > 1)
             FillPath([&](cairo_t* cr) { path(cr, box.Left, box.Top, box.Right - 1, box.Bottom - 1, 0); });
         return;
     }
@@ -521,7 +511,7 @@ void TCanvas::VectorShape(const TRect& box, const TEdgePath& path) {
             path(cr, outer.Left + d, outer.Top + d, outer.Right - d, outer.Bottom - d, d);
         };
     };
-    if (BrushPaints() && outer.Width() > 2 * w && outer.Height() > 2 * w) FillPath(inset(w));
+    if (closed && BrushPaints() && outer.Width() > 2 * w && outer.Height() > 2 * w) FillPath(inset(w));
     if (outer.Width() < w || outer.Height() < w) return;
     if (dashed) {
         DashedOutline(inset(0.5));
@@ -531,6 +521,7 @@ void TCanvas::VectorShape(const TRect& box, const TEdgePath& path) {
     shape.Stroke = true;
     shape.LineWidth = w;
     shape.MiterJoins = true;
+    shape.ButtCaps = !closed;
     shape.Color = FPen->Color();
     shape.Mode = FPen->Mode();
     shape.Path = inset(w / 2);

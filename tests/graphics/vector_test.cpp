@@ -176,6 +176,7 @@ TEST(VectorCanvas, PdfShapesLandOnTheScreensPixels) {
             if (b != '.') ++ink;
             if (a != '~' && a != b) ++differ;
         }
+    EXPECT_GT(ink, 6000);
     EXPECT_LT(differ, ink / 50) << differ << " of " << ink;
     cairo_surface_destroy(screen);
     cairo_surface_destroy(page);

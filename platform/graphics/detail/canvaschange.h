@@ -2,6 +2,8 @@
 // Brackets of the canvas's drawing calls, shared by the canvas's sources.
 
 #include <exception>
+#include <functional>
+#include <vector>
 
 #include <cairo.h>
 
@@ -32,6 +34,20 @@ public:
 private:
     TCanvas& FCanvas;
     int FExceptions;
+};
+
+// One painting step: a path filled or stroked with a colour or the brush.
+struct TCanvas::TShape {
+    std::function<void(cairo_t*)> Path;
+    bool FromBrush = false;  // the brush's pattern instead of Color
+    TColor Color = clBlack;
+    int Mode = pmCopy;
+    bool Stroke = false;
+    double LineWidth = 1;
+    bool EvenOdd = false;
+    bool ButtCaps = false;    // open and dashed strokes end at their points
+    bool MiterJoins = false;  // outlines of shapes keep square corners
+    std::vector<double> Dashes;
 };
 
 namespace detail {
