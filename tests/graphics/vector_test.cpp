@@ -147,8 +147,9 @@ TEST(VectorCanvas, PdfShapesLandOnTheScreensPixels) {
         c.Rectangle(140, 20, 190, 60);
         c.Pen()->SetWidth(1);
         c.MoveTo(10, 120);
-        c.LineTo(190, 120);
+        c.LineTo(130, 120);
         c.RoundRect(140, 80, 190, 110, 16, 12);
+        c.Pie(140, 115, 191, 149, 200, 132, 165, 100);
     };
     cairo_surface_t* page = Rasterise(pdftoppm, PdfOf(scene), "vector_scene");
     ASSERT_NE(page, nullptr) << "pdftoppm failed";
@@ -163,6 +164,7 @@ TEST(VectorCanvas, PdfShapesLandOnTheScreensPixels) {
         {140, 40, '#'}, {141, 40, '#'}, {165, 21, '#'}, {165, 40, 'b'}, {137, 40, '.'},  // wide outline
         {100, 120, '#'}, {100, 118, '.'}, {100, 122, '.'},                                // line
         {165, 95, 'b'}, {141, 81, '.'}, {165, 80, '#'},                                   // round corners
+        {178, 124, 'b'}, {152, 124, '.'}, {152, 142, '.'}, {178, 142, '.'},               // a quarter pie
     };
     for (const auto& p : probes) {
         EXPECT_EQ(Kind(RgbAt(page, p.X, p.Y)), p.Kind) << "paper at " << p.X << "," << p.Y;
