@@ -11,7 +11,7 @@ packages=(
   fonts-liberation2 fonts-dejavu-core
   libsqlite3-dev sqlite3
   locales
-  xvfb xdotool x11-apps imagemagick poppler-utils
+  xvfb xdotool x11-apps x11-utils xclip imagemagick poppler-utils
 )
 
 missing=()
