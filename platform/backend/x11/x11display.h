@@ -58,6 +58,9 @@ public:
     bool HasShape() const { return FShape; }
     bool HasInputShape() const { return FInputShape; }
     bool HasShm() const { return FShm; }
+    // Stops presenting through shared memory (for servers that mishandle it, and tests of
+    // the plain path); windows created afterwards use XPutImage.
+    void DisableShm() { FShm = false; }
     // The input method, or null when none could be opened (text then comes from keysyms).
     ::XIM InputMethod() const { return FInputMethod; }
     // Whether an EWMH window manager runs (its check window exists).

@@ -29,8 +29,9 @@ int MsLeft(SteadyClock::time_point end) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// fork + exec with the child's output on a pipe; the child dies with the test.
-int Spawn(const std::vector<std::string>& argv, int& outFd, int extraFd = -1) {
+// fork + exec with the child's output on a pipe (or, without `outFd`, thrown away); the
+// child dies with the test.
+int Spawn(const std::vector<std::string>& argv, int* outFd, int extraFd = -1) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
     std::fflush(nullptr);
@@ -38,10 +39,10 @@ int Spawn(const std::vector<std::string>& argv, int& outFd, int extraFd = -1) {
     if (pid < 0) return -1;
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
-        int devNull = open("/dev/null", O_RDONLY);
+        int devNull = open("/dev/null", O_RDWR);
         dup2(devNull, 0);
-        dup2(pipeFds[1], 1);
-        dup2(pipeFds[1], 2);
+        dup2(outFd ? pipeFds[1] : devNull, 1);
+        dup2(outFd ? pipeFds[1] : devNull, 2);
         if (extraFd >= 0) fcntl(extraFd, F_SETFD, 0);
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -50,8 +51,12 @@ int Spawn(const std::vector<std::string>& argv, int& outFd, int extraFd = -1) {
         _exit(127);
     }
     close(pipeFds[1]);
-    outFd = pipeFds[0];
-    fcntl(outFd, F_SETFL, O_NONBLOCK);
+    if (outFd) {
+        *outFd = pipeFds[0];
+        fcntl(*outFd, F_SETFL, O_NONBLOCK);
+    } else {
+        close(pipeFds[0]);
+    }
     return pid;
 }
 
@@ -73,7 +78,7 @@ bool HaveProgram(const std::string& program) {
 
 // ---- TChild ----
 
-TChild::TChild(const std::vector<std::string>& argv) { FPid = Spawn(argv, FOut); }
+TChild::TChild(const std::vector<std::string>& argv) { FPid = Spawn(argv, &FOut); }
 
 TChild::~TChild() {
     if (FPid > 0 && !FStatus) {
@@ -124,7 +129,7 @@ TRunResult TChild::Wait(int timeoutMs) {
     return result;
 }
 
-TRunResult Run(const std::vector<std::string>& argv, int timeoutMs) {
+TRunResult RunProgram(const std::vector<std::string>& argv, int timeoutMs) {
     TChild child(argv);
     return child.Wait(timeoutMs);
 }
@@ -141,12 +146,10 @@ bool TXvfb::Start(std::string& error) {
         error = "pipe failed";
         return false;
     }
-    int out = -1;
     std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(readyFds[1]), "-screen", "0", "1024x768x24",
                                      "-dpi", "96", "-nolisten", "tcp", "-noreset"};
-    FPid = Spawn(argv, out, readyFds[1]);
+    FPid = Spawn(argv, nullptr, readyFds[1]);
     close(readyFds[1]);
-    if (out >= 0) close(out);
     if (FPid < 0) {
         close(readyFds[0]);
         error = "cannot start Xvfb";
@@ -203,7 +206,10 @@ void X11Test::TearDownTestSuite() {
 }
 
 void X11Test::SetUp() {
-    if (!ServerError.empty()) GTEST_SKIP() << ServerError;
+    if (!ServerError.empty()) {
+        if (!HaveProgram("Xvfb")) GTEST_SKIP() << ServerError;
+        FAIL() << ServerError;
+    }
     FDisplay = std::make_unique<TX11Display>();
     FDisplay->SetEventSink([this](const TX11Event& e) { FEvents.push_back(e); });
 }
@@ -284,7 +290,7 @@ std::string X11Test::Hex(::Window window) {
 
 std::string X11Test::Xprop(::Window window, const std::string& property) {
     FDisplay->Sync();
-    TRunResult r = x11test::Run({"xprop", "-id", Hex(window), property});
+    TRunResult r = RunProgram({"xprop", "-id", Hex(window), property});
     return r.ExitCode == 0 ? r.Output : std::string();
 }
 

@@ -24,7 +24,7 @@ struct TRunResult {
 };
 
 // Runs a program (argument vector, no shell) to its end.
-TRunResult Run(const std::vector<std::string>& argv, int timeoutMs = 10000);
+TRunResult RunProgram(const std::vector<std::string>& argv, int timeoutMs = 10000);
 
 // A program running beside the test; the test pumps its display meanwhile.
 class TChild {
