@@ -8,7 +8,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -98,7 +98,7 @@ private:
     bool FAttention = false;
     bool FMinimized = false;
     bool FCaptured = false;
-    std::set<unsigned> FKeysDown;
+    std::map<unsigned, Word> FKeysDown;  // keycode -> the virtual key it was pressed as
 };
 
 } // namespace vcl::x11

@@ -61,11 +61,19 @@ void TX11Window::HandleKey(XKeyEvent& event) {
     e.State = event.state;
     if (press) {
         e.Text = std::move(text);
-        e.Repeat = !FKeysDown.insert(event.keycode).second;
+        if (e.Key == 0 && e.Text.empty()) return;
+        e.Repeat = !FKeysDown.emplace(event.keycode, e.Key).second;
     } else {
-        FKeysDown.erase(event.keycode);
+        // The release pairs with its press even when the keymap changed in between (xdotool
+        // maps a spare keycode only while it types a character).
+        auto down = FKeysDown.find(event.keycode);
+        if (down == FKeysDown.end()) {
+            if (e.Key == 0) return;
+        } else {
+            e.Key = down->second;
+            FKeysDown.erase(down);
+        }
     }
-    if (e.Key == 0 && e.Text.empty()) return;
     FDisplay.Queue(std::move(e));
 }
 
