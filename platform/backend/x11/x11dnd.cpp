@@ -208,7 +208,8 @@ void TX11DropTarget::HandleData(const XSelectionEvent& event) {
             files = ParseUriList(data, host);
         }
     }
-    if (!files.empty()) {
+    bool success = !files.empty();
+    if (success) {
         TX11Event dropped;
         dropped.Kind = TX11EventKind::FilesDropped;
         if (TX11Window* window = FDisplay.FindWindow(FTarget)) dropped.Window = window->Id();
@@ -216,7 +217,7 @@ void TX11DropTarget::HandleData(const XSelectionEvent& event) {
         dropped.Files = std::move(files);
         FDisplay.Queue(std::move(dropped));
     }
-    Finish(!files.empty());
+    Finish(success);
     Reset();
 }
 
