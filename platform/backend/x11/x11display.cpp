@@ -417,20 +417,34 @@ void TX11Display::PollEvents() {
 }
 
 void TX11Display::WaitEvents(std::optional<std::uint64_t> deadline) {
-    if (!Dead() && FPending.empty() && XPending(FDisplay) == 0) {
-        int timeout = -1;
-        if (deadline) {
-            std::uint64_t now = Clock().TickCount();
-            timeout = *deadline > now ? static_cast<int>(std::min<std::uint64_t>(*deadline - now, INT32_MAX)) : 0;
+    // The deadline is read on Clock() once; the wait itself runs on real time, so that a
+    // virtual clock that nobody moves cannot hold the loop forever.
+    std::optional<std::uint64_t> end;
+    if (deadline) {
+        std::uint64_t now = Clock().TickCount();
+        end = SteadyMs() + (*deadline > now ? *deadline - now : 0);
+    }
+    for (;;) {
+        // Traffic that only the backend itself consumes (property changes, replies, drag
+        // messages) is handled here without returning to the caller.
+        while (!Dead() && XPending(FDisplay) > 0) {
+            XEvent event;
+            XNextEvent(FDisplay, &event);
+            HandleEvent(event);
         }
+        CheckTimers();
+        if (Dead() || !FPending.empty()) break;
+        std::uint64_t now = SteadyMs();
+        int timeout = -1;
+        if (end) timeout = *end > now ? static_cast<int>(std::min<std::uint64_t>(*end - now, INT32_MAX)) : 0;
         if (FWakeAt) {
-            std::uint64_t now = SteadyMs();
             int wake = *FWakeAt > now ? static_cast<int>(*FWakeAt - now) : 0;
             timeout = timeout < 0 ? wake : std::min(timeout, wake);
         }
-        if (timeout != 0) WaitReadable(timeout);
+        if (timeout == 0) break;
+        WaitReadable(timeout);
     }
-    PollEvents();
+    DeliverPending();
 }
 
 void TX11Display::CheckTimers() {

@@ -90,9 +90,9 @@ public:
     void SetEventSink(std::function<void(const TX11Event&)> sink) { FSink = std::move(sink); }
     // Handles every event the server has sent, then delivers the results.
     void PollEvents();
-    // Waits for input until Clock() reaches `deadline` (GetTickCount milliseconds; none:
-    // no limit), then handles it like PollEvents. Returns after one wait even when the
-    // input produced no event, and at once when the connection is lost.
+    // Waits until an event is delivered or Clock() reaches `deadline` (GetTickCount
+    // milliseconds; none: no limit), then handles what came like PollEvents. Returns at once
+    // when the connection is lost.
     void WaitEvents(std::optional<std::uint64_t> deadline);
     // Sends buffered requests to the server.
     void Flush();
