@@ -41,6 +41,7 @@ Word KeysymToVirtualKey(KeySym keysym) {
     case XK_Clear:
     case XK_KP_Begin: return VK_CLEAR;
     case XK_Return:
+    case XK_Linefeed:
     case XK_KP_Enter: return VK_RETURN;
     case XK_Pause:
     case XK_Break: return VK_PAUSE;

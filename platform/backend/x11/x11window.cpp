@@ -374,9 +374,24 @@ TX11Event TX11Window::MakeEvent(TX11EventKind kind) const {
 
 bool TX11Window::PointerInOtherWindow() const {
     const TX11Display& display = FDisplay;
-    return QueuedEventMatches(FDisplay.Handle(), [&](const XEvent& e) {
-        return e.type == EnterNotify && e.xcrossing.window != FHandle && display.FindWindow(e.xcrossing.window);
-    });
+    if (QueuedEventMatches(FDisplay.Handle(), [&](const XEvent& e) {
+            return e.type == EnterNotify && e.xcrossing.window != FHandle && display.FindWindow(e.xcrossing.window);
+        }))
+        return true;
+    // The Enter may still be on its way: ask where the pointer is now, going down through
+    // window manager frames to a window of ours.
+    ::Window current = FDisplay.Root();
+    for (int depth = 0; depth < 8 && current; ++depth) {
+        ::Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned mask = 0;
+        if (!XQueryPointer(FDisplay.Handle(), current, &root, &child, &rootX, &rootY, &x, &y, &mask) || !child)
+            return false;
+        if (child == FHandle) return false;
+        if (display.FindWindow(child)) return true;
+        current = child;
+    }
+    return false;
 }
 
 void TX11Window::HandleEvent(XEvent& event) {
