@@ -38,10 +38,10 @@ TX11Presenter::TX11Presenter(TX11Display& display, ::Window window) : FDisplay(d
 }
 
 TX11Presenter::~TX11Presenter() {
-    if (!FDisplay.Dead()) {
-        WaitShmIdle();
-        XFreeGC(FDisplay.Handle(), FGC);
-    }
+    if (!FDisplay.Dead()) WaitShmIdle();
+    // Also after the connection was lost: the GC's client side memory is ours to free, and
+    // Xlib drops requests of a dead connection.
+    XFreeGC(FDisplay.Handle(), FGC);
     ReleaseShm();
 }
 
