@@ -10,8 +10,12 @@ packages=(
   libx11-dev libxext-dev libxrender-dev libxkbcommon-dev libxkbcommon-x11-dev
   fonts-liberation2 fonts-dejavu-core
   libsqlite3-dev sqlite3
+  pxlib-dev
   locales
   xvfb xdotool x11-apps x11-utils xclip imagemagick poppler-utils
+  python3-dbfread libdbd-xbase-perl
+  clang-14 libclang-rt-14-dev
+  libcups2-dev cups cups-filters
 )
 
 missing=()
