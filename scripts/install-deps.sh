@@ -6,15 +6,17 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache git
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcairo2-dev libpango1.0-dev libfontconfig-dev libfreetype-dev
+  libcairo2-dev libpango1.0-dev libfontconfig-dev libfreetype-dev libharfbuzz-dev libpixman-1-dev
   libx11-dev libxext-dev libxrender-dev libxkbcommon-dev libxkbcommon-x11-dev
   fonts-liberation2 fonts-dejavu-core
-  libsqlite3-dev sqlite3
   pxlib-dev
+  # postgresql: the server binaries the SQL tests start a server of their own with
+  libsqlite3-dev sqlite3 libpq-dev postgresql
   locales
   xvfb xdotool x11-apps imagemagick poppler-utils
   python3-dbfread libdbd-xbase-perl
   clang-14 libclang-rt-14-dev
+  libcups2-dev cups cups-filters
 )
 
 missing=()

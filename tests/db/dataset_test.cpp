@@ -213,3 +213,19 @@ TEST(DataSetOrder, IndexFieldNamesSortsAndKeepsNewRecordsInPlace) {
     EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 4) << "the cursor follows the moved record";
     EXPECT_EQ(Ids(*ds), (std::vector<int>{2, 6, 5, 9, 3, 1, 4}));
 }
+
+TEST(DataSetFields, OnValidateRefusesAValueAndKeepsThePreviousOne) {
+    dbtest::UsFormats us;
+    auto ds = dbtest::People();
+    TField* qty = ds->FieldByName("QTY");
+    qty->SetOnValidate([](TField* f) {
+        if (f->AsInteger() < 0) throw EDatabaseError("Quantity cannot be negative");
+    });
+    ds->Edit();
+    EXPECT_THROW(qty->SetAsInteger(-4), EDatabaseError);
+    EXPECT_EQ(qty->AsInteger(), 10);
+    EXPECT_FALSE(ds->Modified());
+    qty->SetAsInteger(4);
+    ds->Post();
+    EXPECT_EQ(qty->AsInteger(), 4);
+}

@@ -375,52 +375,27 @@ void TDataSet::FilterChanged() {
     }
 }
 
-void TDataSet::SetFilter(const std::string& text) {
-    if (text == FFilterText) return;
-    std::string old = FFilterText;
-    FFilterText = text;
-    if (Active() && FFiltered) {
-        try {
-            PrepareFilter();
-        } catch (...) {
-            FFilterText = old;
-            PrepareFilter();
-            throw;
-        }
-        FilterChanged();
+// Sets one of the filter settings; when `inForce` says the change matters now, a filter the
+// new setting makes invalid is refused and the old setting stays.
+template <typename T>
+void TDataSet::ChangeFilterSetting(T& setting, T value, bool inForce) {
+    if (setting == value) return;
+    T old = setting;
+    setting = value;
+    if (!Active() || !inForce) return;
+    try {
+        PrepareFilter();
+    } catch (...) {
+        setting = old;
+        PrepareFilter();
+        throw;
     }
+    FilterChanged();
 }
 
-void TDataSet::SetFiltered(bool on) {
-    if (on == FFiltered) return;
-    FFiltered = on;
-    if (Active()) {
-        try {
-            PrepareFilter();
-        } catch (...) {
-            FFiltered = !on;
-            PrepareFilter();
-            throw;
-        }
-        FilterChanged();
-    }
-}
-
-void TDataSet::SetFilterOptions(TFilterOptions options) {
-    if (options == FFilterOptions) return;
-    TFilterOptions old = FFilterOptions;
-    FFilterOptions = options;
-    if (Active() && FFiltered) {
-        try {
-            PrepareFilter();
-        } catch (...) {
-            FFilterOptions = old;
-            PrepareFilter();
-            throw;
-        }
-        FilterChanged();
-    }
-}
+void TDataSet::SetFilter(const std::string& text) { ChangeFilterSetting(FFilterText, text, FFiltered); }
+void TDataSet::SetFiltered(bool on) { ChangeFilterSetting(FFiltered, on, true); }
+void TDataSet::SetFilterOptions(TFilterOptions options) { ChangeFilterSetting(FFilterOptions, options, FFiltered); }
 
 void TDataSet::SetOnFilterRecord(TFilterRecordEvent e) {
     FOnFilterRecord = std::move(e);

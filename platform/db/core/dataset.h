@@ -272,6 +272,8 @@ private:
     void FillFirst();
     void CloseCursor();
     void PrepareFilter();
+    template <typename T>
+    void ChangeFilterSetting(T& setting, T value, bool inForce);
     TGetResult GetFilteredRecord(std::uint8_t* buffer, TGetMode mode);
     void AllocateBuffers(int count);
     void ClearBuffers();

@@ -112,6 +112,23 @@ std::uint8_t* TField::BeginWrite() {
 
 void TField::EndWrite() { FDataSet->FieldChanged(this); }
 
+template <typename Write>
+void TField::StoreValue(Write write) {
+    std::uint8_t* b = BeginWrite();
+    const TFieldSlot& s = Slot();
+    std::vector<std::uint8_t> saved(b + s.Offset, b + s.Offset + s.DataSize);
+    bool wasNull = record::IsNull(b, s);
+    write(b, s);
+    try {
+        Validate();
+    } catch (...) {
+        std::memcpy(b + s.Offset, saved.data(), saved.size());
+        record::SetNull(b, s, wasNull);
+        throw;
+    }
+    EndWrite();
+}
+
 bool TField::IsNull() const {
     const std::uint8_t* b = ReadBuffer();
     return !b || record::IsNull(b, Slot());
@@ -229,19 +246,10 @@ std::string TStringField::AsString() const {
 }
 
 void TStringField::SetAsString(const std::string& value) {
-    std::uint8_t* b = BeginWrite();
-    std::vector<std::uint8_t> saved(b + Slot().Offset, b + Slot().Offset + Slot().DataSize);
-    bool wasNull = record::IsNull(b, Slot());
-    record::PutText(b, Slot(), value);
-    record::SetNull(b, Slot(), value.empty());
-    try {
-        Validate();
-    } catch (...) {
-        std::memcpy(b + Slot().Offset, saved.data(), saved.size());
-        record::SetNull(b, Slot(), wasNull);
-        throw;
-    }
-    EndWrite();
+    StoreValue([&](std::uint8_t* b, const TFieldSlot& s) {
+        record::PutText(b, s, value);
+        record::SetNull(b, s, value.empty());
+    });
 }
 
 Integer TStringField::AsInteger() const {
@@ -301,25 +309,15 @@ void TIntegerField::WriteInt(Int64 v) {
     }
     if (v < lo || v > hi)
         throw EDatabaseError(Format(dbconsts::SFieldRangeError, {IntToStr(v), DisplayName(), IntToStr(lo), IntToStr(hi)}));
-    std::uint8_t* b = BeginWrite();
-    std::uint8_t saved[8];
-    std::memcpy(saved, b + Slot().Offset, static_cast<size_t>(Slot().DataSize));
-    bool wasNull = record::IsNull(b, Slot());
-    switch (FDataType) {
-    case ftSmallint: record::Put<std::int16_t>(b, Slot(), static_cast<std::int16_t>(v)); break;
-    case ftWord: record::Put<std::uint16_t>(b, Slot(), static_cast<std::uint16_t>(v)); break;
-    case ftLargeint: record::Put<std::int64_t>(b, Slot(), v); break;
-    default: record::Put<std::int32_t>(b, Slot(), static_cast<std::int32_t>(v)); break;
-    }
-    record::SetNull(b, Slot(), false);
-    try {
-        Validate();
-    } catch (...) {
-        std::memcpy(b + Slot().Offset, saved, static_cast<size_t>(Slot().DataSize));
-        record::SetNull(b, Slot(), wasNull);
-        throw;
-    }
-    EndWrite();
+    StoreValue([&](std::uint8_t* b, const TFieldSlot& s) {
+        switch (FDataType) {
+        case ftSmallint: record::Put<std::int16_t>(b, s, static_cast<std::int16_t>(v)); break;
+        case ftWord: record::Put<std::uint16_t>(b, s, static_cast<std::uint16_t>(v)); break;
+        case ftLargeint: record::Put<std::int64_t>(b, s, v); break;
+        default: record::Put<std::int32_t>(b, s, static_cast<std::int32_t>(v)); break;
+        }
+        record::SetNull(b, s, false);
+    });
 }
 
 void TIntegerField::SetAsFloat(double v) { WriteInt(static_cast<Int64>(Round(v))); }
@@ -366,19 +364,10 @@ void TFloatField::SetAsFloat(double v) {
     if ((FMinValue != 0 || FMaxValue != 0) && (v < FMinValue || v > FMaxValue))
         throw EDatabaseError(Format(dbconsts::SFieldRangeError,
                                     {FloatToStr(v), DisplayName(), FloatToStr(FMinValue), FloatToStr(FMaxValue)}));
-    std::uint8_t* b = BeginWrite();
-    double saved = record::Get<double>(b, Slot());
-    bool wasNull = record::IsNull(b, Slot());
-    record::Put<double>(b, Slot(), v);
-    record::SetNull(b, Slot(), false);
-    try {
-        Validate();
-    } catch (...) {
-        record::Put<double>(b, Slot(), saved);
-        record::SetNull(b, Slot(), wasNull);
-        throw;
-    }
-    EndWrite();
+    StoreValue([&](std::uint8_t* b, const TFieldSlot& s) {
+        record::Put<double>(b, s, v);
+        record::SetNull(b, s, false);
+    });
 }
 
 Integer TFloatField::AsInteger() const { return static_cast<Integer>(Round(AsFloat())); }
@@ -425,19 +414,10 @@ Currency TBCDField::AsCurrency() const {
 }
 
 void TBCDField::SetAsCurrency(Currency v) {
-    std::uint8_t* b = BeginWrite();
-    std::int64_t saved = record::Get<std::int64_t>(b, Slot());
-    bool wasNull = record::IsNull(b, Slot());
-    record::Put<std::int64_t>(b, Slot(), v.Raw);
-    record::SetNull(b, Slot(), false);
-    try {
-        Validate();
-    } catch (...) {
-        record::Put<std::int64_t>(b, Slot(), saved);
-        record::SetNull(b, Slot(), wasNull);
-        throw;
-    }
-    EndWrite();
+    StoreValue([&](std::uint8_t* b, const TFieldSlot& s) {
+        record::Put<std::int64_t>(b, s, v.Raw);
+        record::SetNull(b, s, false);
+    });
 }
 
 Integer TBCDField::AsInteger() const { return static_cast<Integer>(Round(AsCurrency().ToDouble())); }
@@ -490,19 +470,10 @@ bool TBooleanField::AsBoolean() const {
 }
 
 void TBooleanField::SetAsBoolean(bool v) {
-    std::uint8_t* b = BeginWrite();
-    std::uint8_t saved = record::Get<std::uint8_t>(b, Slot());
-    bool wasNull = record::IsNull(b, Slot());
-    record::Put<std::uint8_t>(b, Slot(), v ? 1 : 0);
-    record::SetNull(b, Slot(), false);
-    try {
-        Validate();
-    } catch (...) {
-        record::Put<std::uint8_t>(b, Slot(), saved);
-        record::SetNull(b, Slot(), wasNull);
-        throw;
-    }
-    EndWrite();
+    StoreValue([&](std::uint8_t* b, const TFieldSlot& s) {
+        record::Put<std::uint8_t>(b, s, v ? 1 : 0);
+        record::SetNull(b, s, false);
+    });
 }
 
 std::string TBooleanField::AsString() const {
@@ -542,28 +513,18 @@ TDateTime TDateTimeField::AsDateTime() const {
 }
 
 void TDateTimeField::SetAsDateTime(TDateTime v) {
-    std::uint8_t* b = BeginWrite();
-    std::uint8_t saved[8];
-    std::memcpy(saved, b + Slot().Offset, static_cast<size_t>(Slot().DataSize));
-    bool wasNull = record::IsNull(b, Slot());
-    switch (FDataType) {
-    case ftDate: record::Put<std::int32_t>(b, Slot(), static_cast<std::int32_t>(std::floor(v))); break;
-    case ftTime: {
-        double frac = std::fabs(v - std::trunc(v));
-        record::Put<std::int32_t>(b, Slot(), static_cast<std::int32_t>(std::llround(frac * 86400000.0)));
-        break;
-    }
-    default: record::Put<double>(b, Slot(), v); break;
-    }
-    record::SetNull(b, Slot(), false);
-    try {
-        Validate();
-    } catch (...) {
-        std::memcpy(b + Slot().Offset, saved, static_cast<size_t>(Slot().DataSize));
-        record::SetNull(b, Slot(), wasNull);
-        throw;
-    }
-    EndWrite();
+    StoreValue([&](std::uint8_t* b, const TFieldSlot& s) {
+        switch (FDataType) {
+        case ftDate: record::Put<std::int32_t>(b, s, static_cast<std::int32_t>(std::floor(v))); break;
+        case ftTime: {
+            double frac = std::fabs(v - std::trunc(v));
+            record::Put<std::int32_t>(b, s, static_cast<std::int32_t>(std::llround(frac * 86400000.0)));
+            break;
+        }
+        default: record::Put<double>(b, s, v); break;
+        }
+        record::SetNull(b, s, false);
+    });
 }
 
 void TDateTimeField::SetAsString(const std::string& value) {

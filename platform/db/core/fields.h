@@ -113,7 +113,7 @@ public:
     int SlotIndex() const { return FSlotIndex; }
 
     void Assign(TPersistent* source) override;
-    TComponent* GetParentComponent() const;
+    TComponent* GetParentComponent() const override;
 
     static void Publish(TPublisher<TField>& p);
 
@@ -125,6 +125,10 @@ protected:
     // Stores into the edited record: marks it modified and notifies.
     std::uint8_t* BeginWrite();
     void EndWrite();
+    // Stores a value with `write(buffer, slot)` (which also sets or clears the null flag),
+    // runs OnValidate, and puts the previous value back when validation refuses it.
+    template <typename Write>
+    void StoreValue(Write write);
     [[noreturn]] void ConvertError(const char* pattern, const std::string& value) const;
     void SetDataType(TFieldType t) { FDataType = t; }
     void PropertyChanged();
