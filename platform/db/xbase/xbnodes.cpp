@@ -1,6 +1,6 @@
-#include <algorithm>
 #include "db/xbase/xbnodes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
