@@ -156,11 +156,15 @@ TCursor SetCursor(TCursor cursor) {
     detail::TSession& s = detail::Session();
     TCursor old = s.CurrentCursor;
     s.CurrentCursor = cursor;
-    HWND target = s.Capture ? s.Capture : s.MouseWindow;
-    if (detail::TWindow* top = s.Find(GetAncestorTopLevel(target))) {
-        top->Cursor = cursor;
-        if (top->Backend) top->Backend->SetCursor(cursor);
-    }
+    // The shape shows where the pointer is, and over the window that holds the mouse.
+    auto apply = [&](HWND h) {
+        if (detail::TWindow* top = s.Find(GetAncestorTopLevel(h))) {
+            top->Cursor = cursor;
+            if (top->Backend) top->Backend->SetCursor(cursor);
+        }
+    };
+    apply(WindowFromPoint(s.CursorPos));
+    if (s.Capture) apply(s.Capture);
     return old;
 }
 

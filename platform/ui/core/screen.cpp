@@ -84,9 +84,21 @@ void TScreen::SetCursor(TCursor value) {
     }
 }
 
+int TScreen::FormCount() const {
+    int count = 0;
+    for (TCustomForm* f : FCustomForms)
+        if (dynamic_cast<TForm*>(f)) ++count;
+    return count;
+}
+
 TForm* TScreen::Forms(int index) const {
-    if (index < 0 || index >= FormCount()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-    return FForms[static_cast<size_t>(index)];
+    // Forms register while their TCustomForm part is built, before they are TForms: the
+    // list is filtered when asked.
+    int i = 0;
+    for (TCustomForm* f : FCustomForms)
+        if (auto* form = dynamic_cast<TForm*>(f))
+            if (i++ == index) return form;
+    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
 }
 
 TCustomForm* TScreen::CustomForms(int index) const {
@@ -117,12 +129,10 @@ TStrings* TScreen::Fonts() {
 void TScreen::AddForm(TCustomForm* form) {
     if (IndexOfForm(form) >= 0) return;
     FCustomForms.push_back(form);
-    if (auto* f = dynamic_cast<TForm*>(form)) FForms.push_back(f);
 }
 
 void TScreen::RemoveForm(TCustomForm* form) {
     FCustomForms.erase(std::remove(FCustomForms.begin(), FCustomForms.end(), form), FCustomForms.end());
-    FForms.erase(std::remove(FForms.begin(), FForms.end(), form), FForms.end());
     bool formChange = false;
     if (FActiveCustomForm == form) {
         FActiveCustomForm = nullptr;
@@ -155,16 +165,7 @@ void TScreen::FocusChanged(TCustomForm* form, TWinControl* control) {
         FCustomForms.erase(it);
         FCustomForms.insert(FCustomForms.begin(), form);
     }
-    if (auto* f = dynamic_cast<TForm*>(form)) {
-        FActiveForm = f;
-        auto fi = std::find(FForms.begin(), FForms.end(), f);
-        if (fi != FForms.end()) {
-            FForms.erase(fi);
-            FForms.insert(FForms.begin(), f);
-        }
-    } else {
-        FActiveForm = nullptr;
-    }
+    FActiveForm = dynamic_cast<TForm*>(form);
     if (controlChange) OnActiveControlChange(this);
     if (formChange) OnActiveFormChange(this);
 }

@@ -33,7 +33,8 @@ public:
     TCursor Cursor() const { return FCursor; }
     void SetCursor(TCursor value);
 
-    int FormCount() const { return static_cast<int>(FForms.size()); }
+    // The TForm descendants among CustomForms, in the same order.
+    int FormCount() const;
     TForm* Forms(int index) const;
     int CustomFormCount() const { return static_cast<int>(FCustomForms.size()); }
     TCustomForm* CustomForms(int index) const;
@@ -71,7 +72,6 @@ public:
 
 private:
     std::vector<TCustomForm*> FCustomForms;
-    std::vector<TForm*> FForms;
     std::vector<TDataModule*> FDataModules;
     TForm* FActiveForm = nullptr;
     TCustomForm* FActiveCustomForm = nullptr;
