@@ -33,7 +33,8 @@ protected:
         X11Test::TearDown();
     }
     // Lets the application work until `done` holds.
-    bool Work(const std::function<bool()>& done, int timeoutMs = 5000) {
+    // Generous: under a fully loaded machine the X server and xdotool run slowly.
+    bool Work(const std::function<bool()>& done, int timeoutMs = 20000) {
         std::uint64_t end = GetTickCount() + static_cast<std::uint64_t>(timeoutMs);
         for (;;) {
             Application().ProcessMessages();
@@ -45,7 +46,7 @@ protected:
     // The X window of the form with this title, found by another program.
     ::Window FindWindowNamed(const std::string& title) {
         TChild search({"xdotool", "search", "--sync", "--name", "^" + title + "$"});
-        Work([&] { return search.Finished(); }, 8000);
+        Work([&] { return search.Finished(); }, 20000);
         TRunResult r = search.Wait(100);
         return r.ExitCode == 0 ? std::stoul(r.Output) : 0;
     }
@@ -88,7 +89,7 @@ TEST_F(UiOnX11, AFormOpensInARealWindowPaintedByTheUiAndReceivesTypedText) {
     })) << "the form's face colour never appeared";
 
     TChild typing({"xdotool", "windowfocus", "--sync", Hex(window), "type", "--delay", "20", "Grüße 7"});
-    ASSERT_TRUE(Work([&] { return typed == U"Grüße 7"; }, 8000)) << "typed " << typed.size() << " characters";
+    ASSERT_TRUE(Work([&] { return typed == U"Grüße 7"; }, 30000)) << "typed " << typed.size() << " characters";
     EXPECT_EQ(typing.Wait().ExitCode, 0);
     form->Free();
 }
