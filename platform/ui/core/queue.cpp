@@ -80,8 +80,10 @@ TConversion Convert(const detail::TInputEvent& in) {
         HWND target = s.Focus ? s.Focus : s.Active;
         if (!target) return c;
         bool down = e.Kind == TBackendEventKind::KeyDown;
-        bool alt = Down(s.AsyncKeyState, VK_MENU) || e.Key == VK_MENU;
-        bool ctrl = Down(s.AsyncKeyState, VK_CONTROL);
+        // The modifiers held when this key came, not when it is converted: input injected
+        // in one go (Alt down, F, Alt up) has the state of its own moment.
+        bool alt = Down(s.InputKeyState, VK_MENU) || e.Key == VK_MENU;
+        bool ctrl = Down(s.InputKeyState, VK_CONTROL);
         bool sys = (alt && !ctrl) || e.Key == VK_F10;
         c.Msg.hwnd = target;
         c.Msg.message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
@@ -274,6 +276,9 @@ bool TakeInputMessage(const TConversion& c, const detail::TInputEvent& in) {
 
 void DropBackendInput() {
     TSession& s = Session();
+    const TBackendEvent& e = s.Input.front().Event;
+    if (e.Kind == TBackendEventKind::KeyDown) s.InputKeyState[e.Key & 0xFF] |= 0x80;
+    else if (e.Kind == TBackendEventKind::KeyUp) s.InputKeyState[e.Key & 0xFF] &= 0x7F;
     s.Input.pop_front();
 }
 

@@ -154,9 +154,9 @@ void TCustomForm::GetChildren(const std::function<void(TComponent*)>& proc, TCom
     TWinControl::GetChildren(proc, root);
     if (root != this) return;
     for (int i = 0; i < ComponentCount(); ++i) {
+        // Controls and menu items are written inside the component they sit in.
         TComponent* c = Components(i);
-        auto* control = dynamic_cast<TControl*>(c);
-        if (!control || !control->Parent()) proc(c);
+        if (!c->GetParentComponent()) proc(c);
     }
 }
 
@@ -402,7 +402,48 @@ bool TCustomForm::SetFocusedControl(TWinControl* control) {
 
 // ---- messages ----
 
+namespace {
+TFormMenuHooks& FormMenuHooks() {
+    static TFormMenuHooks hooks;
+    return hooks;
+}
+} // namespace
+
+void SetFormMenuHooks(TFormMenuHooks hooks) { FormMenuHooks() = std::move(hooks); }
+
+void TCustomForm::SetMenu(TComponent* value) {
+    if (FMenu == value) return;
+    if (FMenu) FMenu->RemoveFreeNotification(this);
+    FMenu = value;
+    if (FMenu) FMenu->FreeNotification(this);
+    // The frame grows or shrinks by the bar.
+    if (HandleAllocated()) SetWindowPos(FHandle, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+}
+
+Integer TCustomForm::PendingMenuBarHeight() const {
+    // With a window the frame (WM_NCCALCSIZE) holds the bar already.
+    return !FHandle && FMenu && FormMenuHooks().BarHeight ? FormMenuHooks().BarHeight(*this) : 0;
+}
+
+TRect TCustomForm::GetClientRect() const {
+    TRect r = TWinControl::GetClientRect();
+    r.Bottom = std::max(r.Top, r.Bottom - PendingMenuBarHeight());
+    return r;
+}
+
+TPoint TCustomForm::GetClientOrigin() const {
+    TPoint p = TWinControl::GetClientOrigin();
+    p.Y += PendingMenuBarHeight();
+    return p;
+}
+
+void TCustomForm::Notification(TComponent* component, TOperation operation) {
+    TWinControl::Notification(component, operation);
+    if (operation == opRemove && component == FMenu) SetMenu(nullptr);
+}
+
 void TCustomForm::Dispatch(TMessage& m) {
+    if (FormMenuHooks().Message && FormMenuHooks().Message(*this, m)) return;
     switch (m.Msg) {
     case WM_ACTIVATE: WMActivate(m); return;
     case WM_CLOSE: WMClose(m); return;
@@ -505,6 +546,7 @@ bool TCustomForm::IsShortCut(TMessage& m) {
     TWMKey key(m);
     bool handled = false;
     OnShortCut(key, handled);
+    if (!handled && FMenu && FormMenuHooks().ShortCut) handled = FormMenuHooks().ShortCut(*this, m);
     return handled;
 }
 
@@ -576,6 +618,7 @@ void TForm::Publish(TPublisher<TForm>& p) {
     p.Property("Icon", &TCustomForm::Icon, &TCustomForm::SetIcon).Stored(&TCustomForm::HasIcon);
     p.Property("KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview).Default(false);
     p.Property("OldCreateOrder", &TCustomForm::OldCreateOrder, &TCustomForm::SetOldCreateOrder).NoDefault();
+    p.Property("Menu", &TCustomForm::Menu, &TCustomForm::SetMenu);
     PublishControlProperties(p, {"ParentBiDiMode"});
     p.Property("PixelsPerInch", &TCustomForm::PixelsPerInch, &TCustomForm::SetPixelsPerInch).NoDefault();
     PublishControlProperties(p, {"PopupMenu"});

@@ -124,6 +124,11 @@ public:
     Integer FormClientWidth() const { return ClientWidth(); }
     Integer FormClientHeight() const { return ClientHeight(); }
 
+    // The form's menu bar: a main menu component shown below the caption (see
+    // SetFormMenuHandler); the client area starts below it.
+    TComponent* Menu() const { return FMenu; }
+    void SetMenu(TComponent* value);
+
     // The form's own shortcuts (OnShortCut); true when one took the key.
     virtual bool IsShortCut(TMessage& key);
     // The key events of the form itself, used for KeyPreview.
@@ -190,8 +195,12 @@ protected:
     virtual void DoDestroy();
     virtual void DoClose(TCloseAction& action);
     virtual void Paint();
+    void Notification(TComponent* component, TOperation operation) override;
+    TRect GetClientRect() const override;
+    TPoint GetClientOrigin() const override;
 
 private:
+    Integer PendingMenuBarHeight() const;
     friend bool InitInheritedComponent(TComponent* instance, TClass rootAncestor);
     friend void detail::CheckModalClose();
     void SetActive(bool value);
@@ -228,6 +237,7 @@ private:
     bool FModalClosed = false;          // CloseModal accepted the ModalResult
     TWinControl* FActiveControl = nullptr;
     TWinControl* FFocusedControl = nullptr;
+    TComponent* FMenu = nullptr;
     int FFocusCount = 0;
     std::unique_ptr<TIcon> FIcon;
     std::unique_ptr<TControlCanvas> FCanvas;
@@ -252,6 +262,18 @@ namespace detail {
 // waits for them call it after handling their input.
 void CheckModalClose();
 } // namespace detail
+
+// The menus layer's part in a form (the menu bar in the frame, the window menu, the
+// menu's shortcuts). Message sees each message of the form before the form does and
+// answers true for the ones it handled completely; ShortCut is asked by IsShortCut after
+// OnShortCut and answers true when a menu item took the key.
+struct TFormMenuHooks {
+    std::function<bool(TCustomForm& form, TMessage& message)> Message;
+    // The height of the menu bar, for the client area of a form without a window yet.
+    std::function<Integer(const TCustomForm& form)> BarHeight;
+    std::function<bool(TCustomForm& form, TMessage& key)> ShortCut;
+};
+void SetFormMenuHooks(TFormMenuHooks hooks);
 
 // Called once for every form shown modally, when the form has settled (nothing is waiting
 // in the queue) and before its loop waits for input. Test kits and automation act there.

@@ -131,6 +131,7 @@ public:
     // ---- input state ----
     std::uint8_t KeyState[256] = {};    // as read by the program: 0x80 down, 0x01 toggled
     std::uint8_t AsyncKeyState[256] = {};
+    std::uint8_t InputKeyState[256] = {};  // 0x80 down, as of the input converted to messages so far
     TPoint CursorPos;                   // last known pointer position (screen)
     TClickTracker Clicks;
     HWND MouseWindow = nullptr;         // the window the pointer is over
