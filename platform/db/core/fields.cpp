@@ -204,7 +204,8 @@ Variant TField::OldValue() const {
     return v;
 }
 
-std::string TField::GetText(bool) const { return {}; }
+// Without a format of its own a field shows its value as a string.
+std::string TField::GetText(bool) const { return IsNull() ? std::string() : AsString(); }
 
 std::string TField::GetTextThroughEvent(bool displayText) const {
     if (FOnGetText) {

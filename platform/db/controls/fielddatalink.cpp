@@ -1,0 +1,76 @@
+#include "db/controls/fielddatalink.h"
+
+#include "ui/controls/wincontrol.h"
+
+namespace vcl {
+
+void TFieldDataLink::SetFieldName(const std::string& name) {
+    if (name == FFieldName) return;
+    FFieldName = name;
+    if (Active() && !name.empty()) DataSet()->FieldByName(name);  // raises for a wrong name
+    UpdateField();
+}
+
+bool TFieldDataLink::CanModify() const { return !ReadOnly() && FField && FField->CanModify(); }
+
+bool TFieldDataLink::Edit() {
+    if (CanModify()) TDataLink::Edit();
+    return FEditing;
+}
+
+void TFieldDataLink::Reset() { RecordChanged(nullptr); }
+
+void TFieldDataLink::ActiveChanged() {
+    UpdateField();
+    FOnActiveChange(this);
+}
+
+void TFieldDataLink::EditingChanged() { UpdateEditing(); }
+
+void TFieldDataLink::UpdateEditing() {
+    bool editing = TDataLink::Editing() && CanModify();
+    if (editing == FEditing) return;
+    FEditing = editing;
+    FModified = false;
+    FOnEditingChange(this);
+}
+
+void TFieldDataLink::FocusControl(TField** field) {
+    if (!field || !*field || *field != FField) return;
+    auto* control = dynamic_cast<TWinControl*>(FControl);
+    if (control && control->CanFocus()) {
+        *field = nullptr;
+        control->SetFocus();
+    }
+}
+
+void TFieldDataLink::LayoutChanged() { UpdateField(); }
+
+void TFieldDataLink::RecordChanged(TField* field) {
+    if (field && field != FField) return;
+    FOnDataChange(this);
+    FModified = false;
+}
+
+void TFieldDataLink::UpdateData() {
+    if (!FModified) return;
+    if (FField) FOnUpdateData(this);
+    FModified = false;
+}
+
+void TFieldDataLink::UpdateField() {
+    TDataSet* ds = DataSet();
+    SetField(Active() && ds && !FFieldName.empty() ? ds->FindField(FFieldName) : nullptr);
+}
+
+void TFieldDataLink::SetField(TField* field) {
+    if (field == FField) {
+        UpdateEditing();
+        return;
+    }
+    FField = field;
+    UpdateEditing();
+    RecordChanged(nullptr);
+}
+
+} // namespace vcl

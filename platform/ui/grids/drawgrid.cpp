@@ -1,0 +1,7 @@
+#include "ui/grids/detail/gridpublish.h"
+
+namespace vcl {
+
+void TDrawGrid::Publish(TPublisher<TDrawGrid>& p) { detail::PublishGridProperties(p); }
+
+} // namespace vcl
