@@ -13,6 +13,9 @@ packages=(
   pxlib-dev
   locales
   xvfb xdotool x11-apps imagemagick poppler-utils
+  python3-dbfread libdbd-xbase-perl
+  clang-14 libclang-rt-14-dev
+  libcups2-dev cups cups-filters
 )
 
 missing=()

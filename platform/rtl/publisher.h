@@ -38,12 +38,30 @@ const TTypeInfo* ClassTypeInfo() {
 }
 
 template <typename Sig>
+struct SignatureResult;
+template <typename R, typename... A>
+struct SignatureResult<R(A...)> {
+    using Type = R;
+};
+
+template <typename Sig>
+void MakeNamedEvent(void* event, const std::string& name) {
+    using R = typename SignatureResult<Sig>::Type;
+    auto& e = *static_cast<TEvent<Sig>*>(event);
+    e = TEvent<Sig>([](auto&&...) -> R {
+        if constexpr (!std::is_void_v<R>) return R{};
+    });
+    e.SetMethodName(name);
+}
+
+template <typename Sig>
 const TTypeInfo* MethodTypeInfo() {
     static const TTypeInfo info = [] {
         TTypeInfo t;
         t.Kind = TTypeKind::tkMethod;
         t.Name = "event";
         t.MethodSignature = &typeid(Sig);
+        t.MakeNamedEvent = &MakeNamedEvent<Sig>;
         return t;
     }();
     return &info;

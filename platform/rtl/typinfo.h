@@ -31,6 +31,9 @@ struct TTypeInfo {
     TClass ClassType = nullptr;             // tkClass: the declared class
     TFloatType FloatType = TFloatType::ftDouble;
     const std::type_info* MethodSignature = nullptr; // tkMethod
+    // tkMethod: puts into `event` (a TEvent of this signature) a handler that does nothing
+    // and carries the method name `name`: a designer's handler that has no code yet.
+    void (*MakeNamedEvent)(void* event, const std::string& name) = nullptr;
     // tkInteger types with names for some values (TColor: clBtnFace ...).
     std::function<bool(Int64, std::string&)> IntToIdent;
     std::function<bool(std::string_view, Int64&)> IdentToInt;

@@ -366,11 +366,11 @@ TEST_F(MdxTest, AddingAndDeletingIndexesRewritesTheIndexFile) {
     TEngineIndexDesc dup = Index("DUP", "CITY");
     dup.Primary = true;
     EXPECT_NE(EngineError([&] { t.AddIndex(dup); }, &code).find("Key violation in index tag DUP"), std::string::npos);
-    EXPECT_EQ(ReadFile(FDir / "people.mdx"), before);
+    EXPECT_TRUE(ReadFile(FDir / "people.mdx") == before);
     // An aborted AddIndex changes nothing either.
     int calls = 0;
     EXPECT_FALSE(t.AddIndex(Index("LATE", "CITY"), [&](const CBPROGRESSDesc&) { return ++calls > 3 ? cbrABORT : cbrCONTINUE; }));
-    EXPECT_EQ(ReadFile(FDir / "people.mdx"), before);
+    EXPECT_TRUE(ReadFile(FDir / "people.mdx") == before);
 
     for (const char* name : {"BYQTY", "PK", "NAMEBORN", "BYBORN", "CITIES"}) t.DeleteIndex(name);
     ASSERT_EQ(t.Indexes().size(), 1u);

@@ -59,7 +59,7 @@ protected:
             if (!memo.empty()) blobs[4] = &memo;
             t.AppendRecord(r.Data(), r.Slots(), blobs);
         };
-        add("Smith", 12.5, 1, 1970, 1, 31, "first line\r\nsecond line", 3);
+        add("Smith", 12.5, 1, 1970, 1, 31, "first line\r\nsecond line, café", 3);
         add("Café", -0.25, 0, 2024, 2, 29, "", 0);
         add("Gone", 1, 1, 2000, 1, 1, "deleted memo", 7);
         add("", 0, -1, 0, 0, 0, "", -12);
@@ -89,7 +89,7 @@ TEST_F(ReadersTest, DbfreadReadsOurDbaseIVTable) {
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out,
               "dBASE IV with memo\n"
-              "'Smith'|12.5|True|datetime.date(1970, 1, 31)|'first line\\r\\nsecond line'|3\n"
+              "'Smith'|12.5|True|datetime.date(1970, 1, 31)|'first line\\r\\nsecond line, café'|3\n"
               "'Café'|-0.25|False|datetime.date(2024, 2, 29)|None|0\n"
               "''|0.0|None|None|None|-12\n"
               "deleted 'Gone'|1.0|True|datetime.date(2000, 1, 1)|'deleted memo'|7\n");
@@ -104,7 +104,7 @@ TEST_F(ReadersTest, DbfreadReadsOurDbaseIIITable) {
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out,
               "FoxBASE+/dBASE III PLUS, with memo\n"
-              "'Smith'|12.5|True|datetime.date(1970, 1, 31)|'first line\\r\\nsecond line'|3\n"
+              "'Smith'|12.5|True|datetime.date(1970, 1, 31)|'first line\\r\\nsecond line, café'|3\n"
               "'Café'|-0.25|False|datetime.date(2024, 2, 29)|None|0\n"
               "''|0.0|None|None|None|-12\n"
               "deleted 'Gone'|1.0|True|datetime.date(2000, 1, 1)|'deleted memo'|7\n");
@@ -127,7 +127,7 @@ TEST_F(ReadersTest, PerlXBaseReadsOurDbaseIVTable) {
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out,
               "NAME,PRICE,ACTIVE,BORN,NOTES,QTY\n"
-              "0|Smith|12.5|1|19700131|first line\r\nsecond line|3\n"
+              "0|Smith|12.5|1|19700131|first line\r\nsecond line, caf\xE9|3\n"
               "0|Caf\xE9|-0.25|0|20240229|undef|0\n"
               "1|Gone|1|1|20000101|deleted memo|7\n"
               "0||0|undef|undef|undef|-12\n");
@@ -142,7 +142,7 @@ TEST_F(ReadersTest, PerlXBaseReadsOurDbaseIIITable) {
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out,
               "NAME,PRICE,ACTIVE,BORN,NOTES,QTY\n"
-              "0|Smith|12.5|1|19700131|first line\r\nsecond line|3\n"
+              "0|Smith|12.5|1|19700131|first line\r\nsecond line, caf\xE9|3\n"
               "0|Caf\xE9|-0.25|0|20240229|undef|0\n"
               "1|Gone|1|1|20000101|deleted memo|7\n"
               "0||0|undef|undef|undef|-12\n");

@@ -6,7 +6,9 @@
 
 #include "backend/headless/testkit.h"
 #include "test_controls.h"
+#include "ui/core/application.h"
 #include "ui/core/screen.h"
+#include "ui/core/queue.h"
 #include "ui/core/windows.h"
 
 using namespace vcl;
@@ -191,4 +193,56 @@ TEST(Focus, WmNextDlgCtlMovesForwardAndBack) {
     EXPECT_TRUE(f.First->Focused());
     SendMessage(f.Form->Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(f.Third->Handle()), 1);
     EXPECT_TRUE(f.Third->Focused());
+}
+
+TEST(Focus, EnterAsTabRemovesThePendingKeyMessagesAndMovesOn) {
+    tk::TTestSession session;
+    TFocusForm f;
+    // What an Enter-as-Tab component does with the form's OnKeyDown.
+    f.Form->SetKeyPreview(true);
+    f.Form->OnKeyDown = [&](TObject*, Word& key, TShiftState shift) {
+        if (key != VK_RETURN) return;
+        key = 0;
+        TMsg msg;
+        while (PeekMessage(msg, f.Form->Handle(), WM_KEYDOWN, 264, PM_REMOVE)) {
+        }
+        SendMessage(f.Form->Handle(), WM_NEXTDLGCTL, shift.Contains(ssShift) ? 1 : 0, 0);
+    };
+    int keyUps = 0;
+    f.Second->OnKeyUp = [&](TObject*, Word&, TShiftState) { ++keyUps; };
+    f.Form->Show();
+    tk::ProcessMessages();
+    tk::TypeText("a");
+    tk::PressKey(VK_RETURN);
+    EXPECT_TRUE(f.Second->Focused());
+    EXPECT_EQ(f.First->Chars, U"a") << "no character for the Enter key followed";
+    EXPECT_EQ(keyUps, 0) << "nor its key-up, in the next control";
+    tk::PressKey(VK_RETURN, {ssShift});
+    EXPECT_TRUE(f.First->Focused());
+}
+
+TEST(Focus, KeysTypedWithAltHeldReachOnKeyDownWithTheirShiftState) {
+    tk::TTestSession session;
+    TFocusForm f;
+    std::vector<std::string> seen;
+    f.Form->SetKeyPreview(true);
+    f.Form->OnKeyDown = [&](TObject*, Word& key, TShiftState shift) {
+        seen.push_back(std::to_string(key) + (shift.Contains(ssAlt) ? " alt" : "") + (shift.Contains(ssCtrl) ? " ctrl" : ""));
+    };
+    std::vector<UINT> messages;
+    Application().OnMessage = [&](TMsg& msg, bool&) {
+        if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) messages.push_back(msg.message);
+    };
+    f.Form->Show();
+    tk::ProcessMessages();
+    tk::KeyDown(VK_MENU);
+    tk::PressKey('E');
+    tk::KeyUp(VK_MENU);
+    tk::PressKey('G', {ssCtrl});
+    std::vector<std::string> expected{"18 alt", "69 alt", "17 ctrl", "71 ctrl"};
+    EXPECT_EQ(seen, expected);
+    std::vector<UINT> keyMessages{WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_SYSCHAR, WM_SYSKEYUP, WM_SYSKEYUP,
+                                  WM_KEYDOWN,    WM_KEYDOWN,    WM_CHAR,    WM_KEYUP,    WM_KEYUP};
+    EXPECT_EQ(messages, keyMessages);
+    EXPECT_EQ(f.First->Chars, std::u32string(1, U'\x07')) << "Ctrl+G types the control character";
 }

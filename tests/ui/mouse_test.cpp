@@ -200,3 +200,43 @@ TEST(Mouse, AControlFreedInItsOwnClickIsNotTouchedAfterwards) {
     tk::Click(tk::ScreenPoint(f.Panel, {30, 40}));
     EXPECT_EQ(f.Log.back(), "Panel up 30,40");
 }
+
+TEST(Mouse, ARightClickShowsThePopupMenuOfTheControlUnderThePointer) {
+    tk::TTestSession session;
+    TMouseForm f;
+    TComponent menu(nullptr);
+    menu.SetName("Menu");
+    std::vector<std::string> shown;
+    SetPopupMenuHandler([&](TComponent* popup, TControl* control, TPoint pos) {
+        shown.push_back(popup->Name() + " for " + control->Name() + " at " + std::to_string(pos.X) + "," +
+                        std::to_string(pos.Y));
+        return true;
+    });
+    f.Mark->SetPopupMenu(&menu);
+    tk::Click(f.Mark, {3, 4}, mbRight);
+    TPoint at = tk::ScreenPoint(f.Mark, {3, 4});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Menu for Mark at " + std::to_string(at.X) + "," + std::to_string(at.Y));
+    // OnContextPopup can take the click first; without a menu nothing shows.
+    bool handled = false;
+    f.Mark->OnContextPopup = [&](TObject*, TPoint, bool& h) { h = handled = true; };
+    tk::Click(f.Mark, mbRight);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(shown.size(), 1u);
+    tk::Click(f.Panel, {140, 90}, mbRight);
+    EXPECT_EQ(shown.size(), 1u);
+    // The keyboard's menu key asks the focused control.
+    auto* edit = Make<TTestEdit>(f.Form, f.Form, "Edit", Bounds(200, 10, 80, 21));
+    edit->SetPopupMenu(&menu);
+    tk::Click(edit);
+    tk::PressKey(VK_APPS);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].substr(0, 13), "Menu for Edit");
+    // A menu that goes is forgotten by the controls that showed it.
+    {
+        TComponent shortLived(nullptr);
+        edit->SetPopupMenu(&shortLived);
+    }
+    EXPECT_EQ(edit->PopupMenu(), nullptr);
+    SetPopupMenuHandler(nullptr);
+}

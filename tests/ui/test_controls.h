@@ -7,6 +7,7 @@
 
 #include "graphics/drawtext.h"
 #include "ui/controls/graphiccontrol.h"
+#include "ui/controls/publish.h"
 #include "ui/forms/form.h"
 #include "ui/theme.h"
 
@@ -16,11 +17,16 @@ using namespace vcl;
 
 // A container with a raised bevel, like a panel.
 class TTestPanel : public TCustomControl {
+    VCL_CLASS(TTestPanel, TCustomControl)
 public:
     explicit TTestPanel(TComponent* owner) : TCustomControl(owner) {
         FControlStyle.Include(csAcceptsControls);
         SetColor(clBtnFace);
         SetBounds(0, 0, 120, 40);
+    }
+    static void Publish(TPublisher<TTestPanel>& p) {
+        PublishControlProperties(p, {"Align", "Anchors", "Caption", "Color", "Enabled", "Font", "ParentColor",
+                                     "ParentFont", "ShowHint", "TabOrder", "Visible", "OnClick", "OnResize"});
     }
 
 protected:
@@ -37,19 +43,26 @@ protected:
 // A focusable box: takes the focus when clicked and keeps the characters and keys that
 // reach its own (native) handling, after the events had their say.
 class TTestEdit : public TCustomControl {
+    VCL_CLASS(TTestEdit, TCustomControl)
 public:
     explicit TTestEdit(TComponent* owner) : TCustomControl(owner) {
         SetTabStop(true);
         SetColor(clWindow);
         SetBounds(0, 0, 100, 21);
     }
+    static void Publish(TPublisher<TTestEdit>& p) {
+        PublishControlProperties(p, {"Anchors", "Color", "Enabled", "Font", "ParentFont", "TabOrder", "TabStop",
+                                     "Text", "Visible", "OnEnter", "OnExit", "OnKeyDown", "OnKeyPress"});
+    }
 
-    std::string Typed;               // characters that reached DefaultHandler
+    std::string Typed;               // printable characters that reached DefaultHandler
+    std::u32string Chars;            // every character that reached it
     std::vector<Word> KeysReached;   // key-downs that reached DefaultHandler
 
     void DefaultHandler(TMessage& m) override {
         if (m.Msg == WM_CHAR) {
             char32_t ch = static_cast<char32_t>(m.WParam);
+            Chars += ch;
             if (ch >= 32) Typed += CharToUtf8(ch);
             return;
         }
@@ -72,10 +85,20 @@ protected:
 // Sets its form's ModalResult when clicked; Enter and Escape reach it through CM_DIALOGKEY
 // when it is the default or the cancel button.
 class TTestButton : public TCustomControl {
+    VCL_CLASS(TTestButton, TCustomControl)
 public:
     explicit TTestButton(TComponent* owner) : TCustomControl(owner) {
         SetTabStop(true);
         SetBounds(0, 0, 75, 25);
+    }
+    TModalResult ModalResult() const { return Result; }
+    void SetModalResult(TModalResult value) { Result = value; }
+    bool IsDefault() const { return Default; }
+    void SetDefault(bool value) { Default = value; }
+    static void Publish(TPublisher<TTestButton>& p) {
+        PublishControlProperties(p, {"Anchors", "Caption", "Enabled", "TabOrder", "TabStop", "Visible", "OnClick"});
+        p.Property("ModalResult", &TTestButton::ModalResult, &TTestButton::SetModalResult).Default(0);
+        p.Property("Default", &TTestButton::IsDefault, &TTestButton::SetDefault).Default(false);
     }
     TModalResult Result = mrNone;
     bool Default = false;

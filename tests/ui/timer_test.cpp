@@ -118,3 +118,17 @@ TEST(Caret, BlinksEveryBlinkTimeAndTheBlinkTimeIsShared) {
     EXPECT_EQ(GetCaretInfo().Owner, nullptr);
     form->Free();
 }
+
+TEST(Timer, AModalFormWithOnlyABlinkingCaretAndNoHookToCloseItIsAStall) {
+    tk::TTestSession session;
+    auto* dialog = new TForm(nullptr);
+    dialog->SetName("Blinking");
+    auto* edit = Make<TTestEdit>(dialog, dialog, "Edit", Bounds(10, 10, 100, 21));
+    dialog->OnShow = [edit](TObject*) {
+        CreateCaret(edit->Handle(), 1, 13);
+        ShowCaret(edit->Handle());
+    };
+    tk::WhenModal([](TForm&) {});
+    EXPECT_THROW(dialog->ShowModal(), tk::ETestKitError);
+    dialog->Free();
+}

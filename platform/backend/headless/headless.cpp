@@ -103,7 +103,7 @@ void THeadlessWindow::SetAttention(bool on) {
 // ---- the backend ----
 
 THeadlessBackend::THeadlessBackend(TSize screen) : FScreen(screen) {
-    OnStall = [] { throw EInvalidOperation("The message loop waits for input, but no input can come"); };
+    OnStall = [] { throw EHeadlessStall("The message loop waits for input, but no input can come"); };
 }
 
 THeadlessBackend::~THeadlessBackend() = default;
@@ -167,6 +167,7 @@ void THeadlessBackend::Inject(TBackendEvent event) {
     case TBackendEventKind::FilesDropped: FCursorPos = event.ScreenPos; break;
     default: break;
     }
+    FIdleAdvanced = 0;
     FInput.push_back(std::move(event));
 }
 
@@ -191,6 +192,12 @@ void THeadlessBackend::WaitEvents(std::optional<std::uint64_t> deadline) {
     std::uint64_t now = Clock().TickCount();
     if (*deadline <= now) return;
     // Nothing else can happen before the deadline: the wait ends there.
+    FIdleAdvanced += *deadline - now;
+    if (FIdleAdvanced > FMaxIdleAdvance) {
+        FIdleAdvanced = 0;
+        if (OnStall) OnStall();
+        return;
+    }
     if (virtualClock) virtualClock->Advance(*deadline - now);
     else Clock().Sleep(static_cast<Cardinal>(*deadline - now));
 }

@@ -6,11 +6,14 @@
 //
 // Waiting never blocks while a virtual clock is installed: waiting for a deadline moves
 // the clock there, as a real wait would have; waiting with nothing that could ever end
-// the wait calls OnStall (by default raising EInvalidOperation).
+// the wait calls OnStall (by default raising EHeadlessStall), and so does waiting through
+// more than MaxIdleAdvance of virtual time without any input (a caret blinking under a
+// modal form nobody closes).
 
 #include <deque>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,13 @@
 namespace vcl {
 
 class THeadlessBackend;
+
+// A message loop waits for input that can never come. Not an Exception on purpose: no
+// message loop handles it, so it ends the loops and reaches the caller.
+class EHeadlessStall : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class THeadlessWindow : public TBackendWindow {
 public:
@@ -93,6 +103,9 @@ public:
     // Changes the virtual screen; the program hears of it as a display change.
     void SetScreenSize(TSize size);
     void SetDoubleClickTime(Cardinal milliseconds) { FDoubleClickTime = milliseconds; }
+    // Virtual time the program may wait through without input (one hour by default).
+    std::uint64_t MaxIdleAdvance() const { return FMaxIdleAdvance; }
+    void SetMaxIdleAdvance(std::uint64_t milliseconds) { FMaxIdleAdvance = milliseconds; }
     // Queues an input event; the program takes it the next time it looks at its queue.
     // Pointer events move the virtual pointer.
     void Inject(TBackendEvent event);
@@ -135,6 +148,8 @@ private:
     TSize FScreen;
     TPoint FCursorPos;
     Cardinal FDoubleClickTime = 500;
+    std::uint64_t FMaxIdleAdvance = 3600 * 1000;
+    std::uint64_t FIdleAdvanced = 0;
     std::deque<TBackendEvent> FInput;
     std::vector<THeadlessWindow*> FZOrder;
     THeadlessWindow* FActive = nullptr;

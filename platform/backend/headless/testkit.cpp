@@ -9,6 +9,7 @@
 #include "ui/core/detail/session.h"
 #include "ui/core/screen.h"
 #include "ui/core/windows.h"
+#include "ui/forms/datamodule.h"
 
 namespace vcl::testkit {
 
@@ -141,6 +142,11 @@ TTestSession::TTestSession(TSize screen, TDateTime start) : FClock(start) {
 }
 
 TTestSession::~TTestSession() {
+    // What the test left behind (an assertion may have ended it early) goes first.
+    if (ScreenExists()) {
+        while (Screen().CustomFormCount() > 0) Screen().CustomForms(Screen().CustomFormCount() - 1)->Free();
+        while (Screen().DataModuleCount() > 0) Screen().DataModules(Screen().DataModuleCount() - 1)->Free();
+    }
     DoneApplication();
     Hooks().clear();
     SetModalHook(nullptr);

@@ -36,7 +36,9 @@ public:
 
 // One test's world: a fresh application on a headless backend with a virtual screen, a
 // virtual clock (starting at 2000-01-03 09:00 unless told otherwise) and no modal hooks.
-// The destructor frees everything the application still holds and restores the clock.
+// The destructor frees the forms and data modules that are left (a test that frees its
+// forms itself must do so before the session ends), then the application, and restores
+// the clock.
 class TTestSession {
 public:
     explicit TTestSession(TSize screen = {1024, 768});

@@ -65,6 +65,7 @@ public:
     // Raises EDatabaseError "Field 'X' not found".
     TFieldDef* Find(const std::string& name) const;
     // Re-reads the definitions from the owning dataset's data.
+    using TOwnedCollection::Update;
     void Update();
     bool Updated() const { return FUpdated; }
     void SetUpdated(bool on) { FUpdated = on; }
@@ -121,6 +122,7 @@ public:
     // The index whose fields start with `fields` ("A;B"), or null; primary indexes first.
     TIndexDef* FindIndexForFields(const std::string& fields) const;
     TIndexDef* GetIndexForFields(const std::string& fields, bool caseInsensitive) const;
+    using TOwnedCollection::Update;
     void Update();
     bool Updated() const { return FUpdated; }
     void SetUpdated(bool on) { FUpdated = on; }

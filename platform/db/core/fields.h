@@ -113,7 +113,7 @@ public:
     int SlotIndex() const { return FSlotIndex; }
 
     void Assign(TPersistent* source) override;
-    TComponent* GetParentComponent() const;
+    TComponent* GetParentComponent() const override;
 
     static void Publish(TPublisher<TField>& p);
 

@@ -8,6 +8,7 @@
 
 #include "ui/controls/control.h"
 #include "ui/controls/detail/controls_internal.h"
+#include "ui/controls/detail/fire.h"
 #include "ui/controls/wincontrol.h"
 #include "ui/core/metrics.h"
 #include "ui/core/mouse.h"
@@ -179,23 +180,18 @@ void TDragManager::Finish(TControl* target, TPoint screen, bool accepted) {
     FDragging = false;
     if (FWindow && GetCapture() == FWindow->Handle()) ReleaseCapture();
     SetCursor(crArrow);
-    TObject* dropSource = object;
-    if (auto* c = dynamic_cast<TDragControlObject*>(object)) dropSource = c->Control();
     TControl::TAliveGuard sourceAlive(*source);
+    TPoint local = target ? target->ScreenToClient(screen) : TPoint{0, 0};
     if (accepted && target) {
-        TPoint p = target->ScreenToClient(screen);
         TDragRec rec;
         rec.Pos = screen;
         rec.Source = object;
         rec.Target = target;
         target->Perform(CM_DRAG, dmDragDrop, reinterpret_cast<LPARAM>(&rec));
-        (void)p;
     }
-    TPoint local = target ? target->ScreenToClient(screen) : TPoint{0, 0};
     if (sourceAlive.Alive()) source->DoEndDrag(target, local.X, local.Y);
     if (object) object->Finished(target, local.X, local.Y, accepted);
     if (owns) delete object;
-    (void)dropSource;
 }
 
 void TDragManager::Forget(TControl* control) {
@@ -228,16 +224,16 @@ void TControl::EndDrag(bool drop) {
 
 bool TControl::Dragging() const { return TDragManager::Get().Control() == this; }
 
-void TControl::DragDrop(TObject* source, Integer x, Integer y) { OnDragDrop(this, source, x, y); }
+void TControl::DragDrop(TObject* source, Integer x, Integer y) { detail::Fire(OnDragDrop, this, source, x, y); }
 
 void TControl::DragOver(TObject* source, Integer x, Integer y, TDragState state, bool& accept) {
     accept = OnDragOver.Assigned();
-    if (accept) OnDragOver(this, source, x, y, state, accept);
+    if (accept) detail::Fire(OnDragOver, this, source, x, y, state, accept);
 }
 
-void TControl::DoStartDrag(TDragObject*& dragObject) { OnStartDrag(this, dragObject); }
+void TControl::DoStartDrag(TDragObject*& dragObject) { detail::Fire(OnStartDrag, this, dragObject); }
 
-void TControl::DoEndDrag(TObject* target, Integer x, Integer y) { OnEndDrag(this, target, x, y); }
+void TControl::DoEndDrag(TObject* target, Integer x, Integer y) { detail::Fire(OnEndDrag, this, target, x, y); }
 
 void TControl::CMDrag(TMessage& m) {
     auto* rec = reinterpret_cast<TDragRec*>(m.LParam);

@@ -4,6 +4,7 @@
 
 #include "ui/controls/control.h"
 #include "ui/controls/detail/controls_internal.h"
+#include "ui/controls/detail/fire.h"
 #include "ui/controls/wincontrol.h"
 #include "ui/core/application.h"
 #include "ui/core/paint.h"
@@ -162,26 +163,26 @@ void TControl::WMMouseMove(TMessage& m) {
     if (!FControlStyle.Contains(csNoStdEvents)) MouseMove(KeysToShiftState(mouse.Keys()), mouse.XPos(), mouse.YPos());
 }
 
-void TControl::Click() { OnClick(this); }
-void TControl::DblClick() { OnDblClick(this); }
+void TControl::Click() { detail::Fire(OnClick, this); }
+void TControl::DblClick() { detail::Fire(OnDblClick, this); }
 
 void TControl::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
-    OnMouseDown(this, button, shift, x, y);
+    detail::Fire(OnMouseDown, this, button, shift, x, y);
 }
 
-void TControl::MouseMove(TShiftState shift, Integer x, Integer y) { OnMouseMove(this, shift, x, y); }
+void TControl::MouseMove(TShiftState shift, Integer x, Integer y) { detail::Fire(OnMouseMove, this, shift, x, y); }
 
 void TControl::MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) {
-    OnMouseUp(this, button, shift, x, y);
+    detail::Fire(OnMouseUp, this, button, shift, x, y);
 }
 
 bool TControl::DoMouseWheel(TShiftState shift, Integer wheelDelta, TPoint mousePos) {
     bool handled = false;
-    OnMouseWheel(this, shift, wheelDelta, mousePos, handled);
+    detail::Fire(OnMouseWheel, this, shift, wheelDelta, mousePos, handled);
     return handled;
 }
 
-void TControl::DoContextPopup(TPoint mousePos, bool& handled) { OnContextPopup(this, mousePos, handled); }
+void TControl::DoContextPopup(TPoint mousePos, bool& handled) { detail::Fire(OnContextPopup, this, mousePos, handled); }
 
 void TControl::WMContextMenu(TMessage& m) {
     if (m.Result != 0) return;
@@ -216,12 +217,12 @@ void TControl::SetMouseCapture(bool value) {
 
 void TControl::CMMouseEnter(TMessage&) {
     FMouseInside = true;
-    OnMouseEnter(this);
+    detail::Fire(OnMouseEnter, this);
 }
 
 void TControl::CMMouseLeave(TMessage&) {
     FMouseInside = false;
-    OnMouseLeave(this);
+    detail::Fire(OnMouseLeave, this);
 }
 
 void TControl::InvalidateArea() {

@@ -101,7 +101,8 @@ void TWinControl::CreateHandle() {
                 after = (*above)->FHandle;
                 break;
             }
-        SetWindowPos(FHandle, after ? after : HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        // Below the nearest window in front of it, or in front of all when none is.
+        SetWindowPos(FHandle, after ? after : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
     for (TControl* c : FControls) c->UpdateAnchorRules();
     for (TWinControl* c : FWinControls) c->UpdateAnchorRules();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ui/controls/detail/fire.h"
 #include "ui/controls/wincontrol.h"
 #include "ui/core/application.h"
 #include "ui/core/windows.h"
@@ -94,14 +95,14 @@ void TWinControl::RemoveFocus(bool removing) {
     if (TCustomForm* form = GetParentForm(this)) form->DefocusControl(this, removing);
 }
 
-void TWinControl::DoEnter() { OnEnter(this); }
-void TWinControl::DoExit() { OnExit(this); }
+void TWinControl::DoEnter() { detail::Fire(OnEnter, this); }
+void TWinControl::DoExit() { detail::Fire(OnExit, this); }
 
 // ---- keys ----
 
-void TWinControl::KeyDown(Word& key, TShiftState shift) { OnKeyDown(this, key, shift); }
-void TWinControl::KeyUp(Word& key, TShiftState shift) { OnKeyUp(this, key, shift); }
-void TWinControl::KeyPress(char32_t& key) { OnKeyPress(this, key); }
+void TWinControl::KeyDown(Word& key, TShiftState shift) { detail::Fire(OnKeyDown, this, key, shift); }
+void TWinControl::KeyUp(Word& key, TShiftState shift) { detail::Fire(OnKeyUp, this, key, shift); }
+void TWinControl::KeyPress(char32_t& key) { detail::Fire(OnKeyPress, this, key); }
 
 bool TWinControl::DoKeyDown(TMessage& m) {
     TWMKey key(m);

@@ -4,6 +4,7 @@
 #include "ui/core/keys.h"
 #include "ui/core/metrics.h"
 #include "ui/core/paint.h"
+#include "ui/core/queue.h"
 #include "ui/core/windows.h"
 
 namespace vcl {
@@ -175,6 +176,17 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (LOWORD(wParam) != WA_INACTIVE && !(w->Style & WS_MINIMIZE))
             if (!s.Focus || !(s.Focus == hwnd || IsChild(hwnd, s.Focus))) SetFocus(hwnd);
         return 0;
+    case WM_RBUTTONUP: {
+        // A right click asks for the context menu, in screen coordinates.
+        TPoint p = LParamToPoint(lParam);
+        ClientToScreen(hwnd, p);
+        SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), PointToLParam(p));
+        return 0;
+    }
+    case WM_KEYUP:
+        // The menu key asks for it from the keyboard: (-1, -1) for "no point".
+        if (wParam == VK_APPS) SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), PointToLParam({-1, -1}));
+        return 0;
     case WM_MOUSEWHEEL:
     case WM_CONTEXTMENU:
         if (w->IsChild()) return SendMessage(w->Parent, msg, wParam, lParam);
@@ -182,6 +194,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SYSKEYDOWN:
         if (wParam == VK_F4 && (lParam & AltMask)) {
             if (HWND top = GetAncestorTopLevel(hwnd)) PostMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+        } else if (wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0) {
+            SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), PointToLParam({-1, -1}));
         }
         return 0;
     case WM_NCACTIVATE:

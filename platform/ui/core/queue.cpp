@@ -87,7 +87,8 @@ TConversion Convert(const detail::TInputEvent& in) {
         c.Msg.message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
         c.Msg.wParam = e.Key;
         LPARAM data = 1;
-        if (alt && e.Key != VK_MENU) data |= AltMask;
+        // The context bit says Alt is down, for the Alt key's own press as well.
+        if (alt && (down || e.Key != VK_MENU)) data |= AltMask;
         if (!down) data |= (1u << 30) | (1u << 31);
         else if (e.Repeat) data |= (1u << 30);
         c.Msg.lParam = data;
@@ -260,7 +261,7 @@ bool TakeInputMessage(const TConversion& c, const detail::TInputEvent& in) {
         else s.Clicks = {m.hwnd, plain, in.Time, e.ScreenPos, true};
         HWND top = GetAncestorTopLevel(m.hwnd);
         TWindow* tw = s.Find(top);
-        if (tw && top != s.Active && !(tw->ExStyle & WS_EX_NOACTIVATE) && (tw->Style & WS_CAPTION || !(tw->Style & WS_POPUP))) {
+        if (tw && top != s.Active && !(tw->ExStyle & WS_EX_NOACTIVATE) && !tw->IsPopup()) {
             LRESULT r = SendMessage(m.hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
                                     MAKELPARAM(static_cast<Word>(c.Hit), static_cast<Word>(m.message)));
             if (r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT || r == 0) detail::ActivateWindow(top, WA_CLICKACTIVE);

@@ -53,7 +53,10 @@ bool HasSession() { return gSession != nullptr; }
 void EndSession() {
     if (!gSession) return;
     // Windows still standing belong to controls nobody freed; take their handles away.
-    while (!gSession->TopLevel.empty()) DestroyWindow(gSession->TopLevel.front());
+    while (!gSession->TopLevel.empty()) {
+        HWND h = gSession->TopLevel.front();
+        if (!DestroyWindow(h)) Erase(gSession->TopLevel, h);
+    }
     delete gSession;
     gSession = nullptr;
 }
@@ -173,7 +176,7 @@ void PlaceInZOrder(TWindow& w, HWND insertAfter) {
 void EnsureBackendWindow(TWindow& w) {
     if (!w.IsTopLevel() || w.Backend) return;
     TBackendWindowParams params;
-    params.Kind = (w.Style & WS_POPUP) && !(w.Style & WS_CAPTION) ? TBackendWindowKind::Popup : TBackendWindowKind::Form;
+    params.Kind = w.IsPopup() ? TBackendWindowKind::Popup : TBackendWindowKind::Form;
     params.Title = w.Text;
     params.Bounds = w.Rect;
     params.StayOnTop = (w.ExStyle & WS_EX_TOPMOST) != 0;
@@ -331,9 +334,17 @@ bool DestroyWindow(HWND h) {
                      SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
     if (s.Capture && IsDescendantOrSelf(h, s.Capture)) ReleaseCapture();
     if (s.Focus && IsDescendantOrSelf(h, s.Focus)) {
-        HWND f = s.Focus;
-        s.Focus = nullptr;
-        if (TWindow* fw = s.Find(f)) detail::Deliver(*fw, WM_KILLFOCUS, 0, 0);
+        // The focus goes to the parent of a child window that goes, unless that goes too.
+        TWindow* parent = w->IsChild() ? s.Find(w->Parent) : nullptr;
+        if (parent && !parent->Destroying) {
+            SetFocus(w->Parent);
+        } else {
+            HWND f = s.Focus;
+            s.Focus = nullptr;
+            if (TWindow* fw = s.Find(f)) detail::Deliver(*fw, WM_KILLFOCUS, 0, 0);
+        }
+        w = s.Find(h);
+        if (!w) return true;
     }
     if (s.Tracking.Window == h) s.Tracking = {};
     detail::KillWindowTimers(h);
@@ -467,8 +478,8 @@ bool SetWindowPos(HWND h, HWND insertAfter, Integer x, Integer y, Integer cx, In
     }
     if (!visible && wasVisible) {
         if (s.Focus && IsDescendantOrSelf(h, s.Focus) && w->IsChild()) {
-            // A hidden window cannot type: the focus goes to its top-level window.
-            SetFocus(GetAncestorTopLevel(h));
+            // A hidden window cannot type: the focus goes to its parent.
+            SetFocus(w->Parent);
         }
         if (s.Capture && IsDescendantOrSelf(h, s.Capture)) ReleaseCapture();
     }
@@ -994,7 +1005,7 @@ void ActivateNextWindow(HWND leaving) {
     if (!next)
         for (HWND t : s.TopLevel) {
             TWindow* w = s.Find(t);
-            if (t != leaving && w && CanActivate(*w) && !(w->Style & WS_POPUP && !(w->Style & WS_CAPTION))) {
+            if (t != leaving && w && CanActivate(*w) && !w->IsPopup()) {
                 next = t;
                 break;
             }

@@ -4,6 +4,7 @@
 
 #include "rtl/filer.h"
 #include "rtl/resources.h"
+#include "ui/controls/detail/fire.h"
 #include "ui/controls/publish.h"
 #include "ui/core/application.h"
 #include "ui/core/screen.h"
@@ -80,6 +81,8 @@ void TCustomForm::CreateParams(TCreateParams& params) {
 
 void TCustomForm::CreateWnd() {
     EnsureCreated();
+    // OnCreate, or a Visible stored in the description, may have made the window already.
+    if (FHandle) return;
     TWinControl::CreateWnd();
     if (FFormStyle == fsStayOnTop) SetWindowPos(FHandle, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
@@ -91,7 +94,7 @@ void TCustomForm::SetBorderStyle(TFormBorderStyle value) {
     FBorderStyle = value;
     if (IsLoading()) return;
     RecreateWnd();
-    if (!FHandle) SetClientSize(client);
+    SetClientSize(client);
 }
 
 void TCustomForm::SetBorderIcons(TBorderIcons value) {
@@ -234,8 +237,8 @@ void TCustomForm::CMShowingChanged(TMessage&) {
     }
 }
 
-void TCustomForm::DoShow() { OnShow(this); }
-void TCustomForm::DoHide() { OnHide(this); }
+void TCustomForm::DoShow() { detail::Fire(OnShow, this); }
+void TCustomForm::DoHide() { detail::Fire(OnHide, this); }
 
 void TCustomForm::DoCreate() {
     try {
@@ -257,11 +260,11 @@ void TCustomForm::DoDestroy() {
 
 bool TCustomForm::CloseQuery() {
     bool canClose = true;
-    OnCloseQuery(this, canClose);
+    detail::Fire(OnCloseQuery, this, canClose);
     return canClose;
 }
 
-void TCustomForm::DoClose(TCloseAction& action) { OnClose(this, action); }
+void TCustomForm::DoClose(TCloseAction& action) { detail::Fire(OnClose, this, action); }
 
 void TCustomForm::Close() {
     if (FFormState.Contains(fsModal)) {
@@ -495,8 +498,8 @@ void TCustomForm::CMDeactivate(TMessage&) {
     if (!ComponentState().Contains(csReading)) Deactivate();
 }
 
-void TCustomForm::Activate() { OnActivate(this); }
-void TCustomForm::Deactivate() { OnDeactivate(this); }
+void TCustomForm::Activate() { detail::Fire(OnActivate, this); }
+void TCustomForm::Deactivate() { detail::Fire(OnDeactivate, this); }
 
 bool TCustomForm::IsShortCut(TMessage& m) {
     TWMKey key(m);
@@ -505,7 +508,7 @@ bool TCustomForm::IsShortCut(TMessage& m) {
     return handled;
 }
 
-void TCustomForm::Paint() { OnPaint(this); }
+void TCustomForm::Paint() { detail::Fire(OnPaint, this); }
 
 void TCustomForm::PaintWindow(HDC dc) {
     FCanvas->FreeHandle();

@@ -92,6 +92,7 @@ public:
 
     // ---- look and behaviour ----
     TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+    // The client area keeps its size; the frame around it changes (a new window).
     void SetBorderStyle(TFormBorderStyle value);
     TBorderIcons BorderIcons() const { return FBorderIcons; }
     void SetBorderIcons(TBorderIcons value);

@@ -14,6 +14,7 @@ namespace vcl::dbase {
 
 std::string CompanionPath(const std::string& dbf, const std::string& ext);
 std::string ResolveTablePath(const std::string& path);
+std::string TableBaseName(const std::string& path);
 
 namespace {
 
@@ -39,13 +40,6 @@ bool IsName(const std::string& n, size_t max) {
     for (char c : n)
         if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
     return true;
-}
-
-std::string BaseName(const std::string& path) {
-    size_t slash = path.rfind('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
 // Removes a temporary file unless it was put in place.
@@ -261,7 +255,7 @@ void TDbfTable::SetFieldIndexFlags(TDbfStructure& s, const std::vector<TMdxTagSp
 void TDbfTable::ReplaceIndex(std::vector<TMdxTagSpec>& specs) {
     if (FMdxPath.empty() || !FMdx) FMdxPath = CompanionPath(FPath, ".mdx");
     TTempFile temp(TemporarySibling(FMdxPath));
-    TMdxFile::Write(temp.Path(), BaseName(FPath), specs);
+    TMdxFile::Write(temp.Path(), TableBaseName(FPath), specs);
     FMdx.reset();
     ReplaceFile(temp.Path(), FMdxPath);
     temp.Release();
@@ -270,6 +264,8 @@ void TDbfTable::ReplaceIndex(std::vector<TMdxTagSpec>& specs) {
 
 void TDbfTable::ReopenAfterReplace() {
     FStructure = ReadDbfStructure(FFile);
+    FIndexDirty = false;
+    FIndexSuspect = false;
     FCodec = std::make_unique<TDbfCodec>(FStructure, FCodePage, FPath);
     FCacheCount = 0;
     FLocks.clear();
@@ -363,8 +359,8 @@ void TDbfTable::Create(const std::string& path, const std::vector<TEngineFieldDe
         out.WriteAt(0, header.data(), header.size());
         out.Sync();
     }
-    if (memo) TMemoFile::Create(tempMemo.Path(), s.Memo, Upper(BaseName(dbf)));
-    if (!specs.empty()) TMdxFile::Write(tempMdx.Path(), BaseName(dbf), specs);
+    if (memo) TMemoFile::Create(tempMemo.Path(), s.Memo, Upper(TableBaseName(dbf)));
+    if (!specs.empty()) TMdxFile::Write(tempMdx.Path(), TableBaseName(dbf), specs);
     if (memo) {
         ReplaceFile(tempMemo.Path(), memoPath);
         tempMemo.Release();
@@ -459,7 +455,7 @@ bool TDbfTable::Pack(const TEngineProgress& progress) {
         if (progress(p) == cbrABORT) return false;
     }
     TTempFile tempMdx(indexed ? TemporarySibling(FMdxPath) : "");
-    if (indexed) TMdxFile::Write(tempMdx.Path(), BaseName(FPath), specs);
+    if (indexed) TMdxFile::Write(tempMdx.Path(), TableBaseName(FPath), specs);
     out.Sync();
     (void)len;
 
@@ -504,9 +500,9 @@ void TDbfTable::Empty() {
     out.WriteAt(0, header.data(), header.size());
     out.Sync();
     TTempFile tempMemo(FMemo ? TemporarySibling(FMemoPath) : "");
-    if (FMemo) TMemoFile::Create(tempMemo.Path(), FMemo->Kind(), Upper(BaseName(FPath)), FMemo->BlockSize());
+    if (FMemo) TMemoFile::Create(tempMemo.Path(), FMemo->Kind(), Upper(TableBaseName(FPath)), FMemo->BlockSize());
     TTempFile tempMdx(indexed ? TemporarySibling(FMdxPath) : "");
-    if (indexed) TMdxFile::Write(tempMdx.Path(), BaseName(FPath), specs);
+    if (indexed) TMdxFile::Write(tempMdx.Path(), TableBaseName(FPath), specs);
 
     ReplaceFile(temp.Path(), FPath);
     temp.Release();

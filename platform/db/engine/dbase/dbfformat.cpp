@@ -224,6 +224,9 @@ TDbfStructure ReadDbfStructure(const TEngineFile& file) {
                                                                                       : TMemoKind::Dbt3;
     }
 
+    // Another process may be appending: its record is written before its count, so the
+    // size read after the count covers every counted record.
+    size = file.Size();
     std::int64_t need = static_cast<std::int64_t>(s.HeaderLength) + static_cast<std::int64_t>(s.RecordCount) * s.RecordLength;
     if (need > size)
         DBIError(DBIERR_FILECORRUPT, "Corrupt table '" + file.Path() + "': the header counts " +

@@ -70,6 +70,13 @@ std::string CompanionPath(const std::string& dbf, const std::string& ext) {
     return wanted;
 }
 
+std::string TableBaseName(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
 std::string ResolveTablePath(const std::string& path) {
     if (!Extension(path).empty() || FileExists(path)) return path;
     if (FileExists(path + ".dbf")) return path + ".dbf";
@@ -157,6 +164,8 @@ void TDbfTable::OpenFiles(const std::string& path, const TEngineOpenOptions& opt
     FLocks.clear();
     FDateTouched = false;
     FIndexProblem.clear();
+    FIndexDirty = false;
+    FIndexSuspect = false;
     FActive = true;
     try {
         FMemo.reset();
@@ -176,20 +185,7 @@ void TDbfTable::OpenFiles(const std::string& path, const TEngineOpenOptions& opt
                 FMdx = std::make_unique<TMdxFile>(FMdxPath, !FReadOnly, FExprFields, FCodePage, FStats);
             }
         }
-        if (FStructure.Transaction && FMdx) {
-            // A pack or index change stopped between renaming the table and its index.
-            if (FExclusive && !FReadOnly && FWritableFormat) {
-                std::vector<TMdxTagSpec> specs = TagSpecs();
-                FillEntries(specs, {}, 0, 100);
-                ReplaceIndex(specs);
-                std::uint8_t zero = 0;
-                FFile.WriteAt(kOffTransaction, &zero, 1);
-                FStructure.Transaction = 0;
-                FFile.Sync();
-            } else {
-                FIndexProblem = "the index of '" + FPath + "' must be rebuilt; open the table exclusively";
-            }
-        }
+        RecoverIndex();
     } catch (...) {
         FActive = false;
         FMemo.reset();
@@ -201,6 +197,11 @@ void TDbfTable::OpenFiles(const std::string& path, const TEngineOpenOptions& opt
 
 void TDbfTable::Close() {
     if (!FActive) return;
+    try {
+        ClearIndexDirty();
+    } catch (const EDBEngineError&) {
+        // The mark stays and the next open rebuilds the index.
+    }
     FActive = false;
     FLocks.clear();
     FMdx.reset();
@@ -365,7 +366,12 @@ std::string TDbfTable::ReadBlob(std::int32_t recNo, int field) {
     if (block == 0) return {};
     if (!FMemo) DBIError(DBIERR_BLOBFILEMISSING, "Table '" + FPath + "' has no memo file");
     try {
-        return FMemo->Read(block, FCodec->Descs()[static_cast<size_t>(field)].DataType == ftMemo);
+        bool text = FCodec->Descs()[static_cast<size_t>(field)].DataType == ftMemo;
+        std::string bytes = FMemo->Read(block, text);
+        if (!text) return bytes;
+        std::string utf8;
+        FCodePage.Decode(bytes.data(), bytes.size(), utf8);
+        return utf8;
     } catch (EDBEngineError& e) {
         e.SetMessage(e.Message() + " (field " + FCodec->Descs()[static_cast<size_t>(field)].Name + ", record " +
                      std::to_string(recNo) + ")");
@@ -436,10 +442,19 @@ void TDbfTable::WriteBlobs(std::vector<std::uint8_t>& rec, std::span<const std::
         std::uint32_t block = 0;
         if (!data->empty()) {
             if (!FMemo) DBIError(DBIERR_BLOBFILEMISSING, "Table '" + FPath + "' has no memo file");
-            if (FMemo->Kind() == TMemoKind::Dbt3 && data->find('\x1A') != std::string::npos)
+            const std::string* bytes = data;
+            std::string encoded, bad;
+            if (FCodec->Descs()[i].DataType == ftMemo) {  // text memos are kept in the table's code page
+                if (!FCodePage.Encode(*data, encoded, &bad))
+                    DBIError(DBIERR_MAXVALERR, "Field " + FCodec->Descs()[i].Name + " of table '" + FPath +
+                                                   "': the character '" + bad + "' has no place in code page " +
+                                                   std::to_string(FCodePage.Number()));
+                bytes = &encoded;
+            }
+            if (FMemo->Kind() == TMemoKind::Dbt3 && bytes->find('\x1A') != std::string::npos)
                 DBIError(DBIERR_MAXVALERR, "Field " + FCodec->Descs()[i].Name + " of table '" + FPath +
                                                "': dBASE III memos cannot hold the byte 0x1A");
-            block = FMemo->Append(*data);
+            block = FMemo->Append(*bytes);
         }
         FCodec->SetBlobBlock(rec.data(), static_cast<int>(i), block);
     }
@@ -486,10 +501,17 @@ std::int32_t TDbfTable::AppendRecord(const std::uint8_t* buffer, std::span<const
     CheckPrimary(rec, recNo, nullptr);
     WriteBlobs(rec, blobs, true);
     TouchDate();
+    MarkIndexDirty();
     WriteNative(recNo, rec.data(), true);
     FStructure.RecordCount = static_cast<std::uint32_t>(recNo);
     WriteHeaderCount();
-    IndexAppend(rec, recNo);
+    try {
+        IndexAppend(rec, recNo);
+    } catch (...) {
+        FIndexSuspect = true;
+        throw;
+    }
+    if (!FExclusive) ClearIndexDirty();
     return recNo;
 }
 
@@ -507,8 +529,15 @@ void TDbfTable::UpdateRecord(std::int32_t recNo, const std::uint8_t* buffer, std
     CheckPrimary(rec, recNo, &old);
     WriteBlobs(rec, blobs, false);
     TouchDate();
+    MarkIndexDirty();
     WriteNative(recNo, rec.data(), false);
-    IndexUpdate(old, rec, recNo);
+    try {
+        IndexUpdate(old, rec, recNo);
+    } catch (...) {
+        FIndexSuspect = true;
+        throw;
+    }
+    if (!FExclusive) ClearIndexDirty();
 }
 
 void TDbfTable::DeleteRecord(std::int32_t recNo) {
@@ -560,8 +589,57 @@ void TDbfTable::Flush() {
     CheckActive();
     if (FReadOnly) return;
     if (FMemo) FMemo->Sync();
-    FFile.Sync();
     if (FMdx) FMdx->Sync();
+    ClearIndexDirty();
+    FFile.Sync();
+}
+
+void TDbfTable::MarkIndexDirty() {
+    if (!FMdx || FIndexDirty) return;
+    std::uint8_t one = 1;
+    FFile.WriteAt(kOffTransaction, &one, 1);
+    FIndexDirty = true;
+}
+
+void TDbfTable::ClearIndexDirty() {
+    if (!FIndexDirty || FIndexSuspect) return;
+    std::uint8_t zero = 0;
+    FFile.WriteAt(kOffTransaction, &zero, 1);
+    FIndexDirty = false;
+}
+
+void TDbfTable::RecoverIndex() {
+    if (!FStructure.Transaction || !FMdx) return;
+    // A writer of another process may hold the mark for the change it is making: look
+    // again under the table lock.
+    TLockGuard guard(*this, !FReadOnly);
+    std::uint8_t mark = 0;
+    FFile.ReadAt(kOffTransaction, &mark, 1, DBIERR_HEADERCORRUPT);
+    FStructure.Transaction = mark;
+    if (!mark) return;
+    if (FReadOnly || !FWritableFormat) {
+        FIndexProblem = "the index of '" + FPath + "' was left unfinished and must be rebuilt by a writable open";
+        return;
+    }
+    std::vector<TMdxTagSpec> specs = TagSpecs();
+    FillEntries(specs, {}, 0, 100);
+    if (FExclusive) {
+        ReplaceIndex(specs);
+    } else {
+        std::string temp = TemporarySibling(FMdxPath);
+        try {
+            TMdxFile::Write(temp, TableBaseName(FPath), specs);
+            FMdx->ReplaceContents(temp);
+        } catch (...) {
+            RemoveFileIfExists(temp);
+            throw;
+        }
+        RemoveFileIfExists(temp);
+    }
+    std::uint8_t zero = 0;
+    FFile.WriteAt(kOffTransaction, &zero, 1);
+    FFile.Sync();
+    FStructure.Transaction = 0;
 }
 
 // ---- index maintenance ----

@@ -98,6 +98,13 @@ private:
     void CheckExclusive(const char* operation) const;
     void CheckRecNo(std::int32_t recNo);
     void CheckIndexUsable() const;
+    // The header's transaction mark says "the index may not match the records": set
+    // before the index changes, cleared once it is consistent again (shared opens: after
+    // each change; exclusive opens: on Flush and Close). An open that finds it set
+    // rebuilds the index.
+    void MarkIndexDirty();
+    void ClearIndexDirty();
+    void RecoverIndex();
     void RefreshShared();
     std::int32_t ReadCount();
     std::int64_t RecordOffset(std::int32_t recNo) const;
@@ -145,6 +152,8 @@ private:
     bool FExclusive = false;
     bool FWritableFormat = false;
     bool FDateTouched = false;
+    bool FIndexDirty = false;    // this open set the transaction mark
+    bool FIndexSuspect = false;  // an index change failed half way: keep the mark
 };
 
 } // namespace vcl::dbase

@@ -119,7 +119,8 @@ void TMdxFile::ReadHeader() {
         Corrupt(std::to_string(inUse) + " tags in use in a table of " + std::to_string(entries));
     FPageCount = Get32(&h[kOffPageCount]);
     FFirstFree = Get32(&h[kOffFirstFree]);
-    std::int64_t filePages = size / kMdxPage;
+    // Blocks are written before the header counts them: the size after the header covers them.
+    std::int64_t filePages = FFile.Size() / kMdxPage;
     if (FPageCount < kHeaderPages || FPageCount > filePages)
         Corrupt("the header counts " + std::to_string(FPageCount) + " pages but the file has " +
                 std::to_string(filePages));
@@ -208,6 +209,23 @@ void TMdxFile::Compile(TMdxTag& t) {
 }
 
 void TMdxFile::Refresh() { ReadHeader(); }
+
+void TMdxFile::ReplaceContents(const std::string& path) {
+    TEngineFile from;
+    from.Open(path, false, DBIERR_NOSUCHINDEX);
+    std::int64_t size = from.Size();
+    std::vector<char> chunk(1 << 20);
+    for (std::int64_t at = 0; at < size;) {
+        std::size_t n = from.ReadSome(at, chunk.data(), chunk.size());
+        if (n == 0) break;
+        FFile.WriteAt(at, chunk.data(), n);
+        at += static_cast<std::int64_t>(n);
+    }
+    FFile.Truncate(size);
+    FFile.Sync();
+    ++FGeneration;
+    ReadHeader();
+}
 
 int TMdxFile::FindTag(const std::string& name) const {
     for (size_t i = 0; i < FTags.size(); ++i)

@@ -118,6 +118,9 @@ public:
     // Re-reads the header and tag headers (another process may have changed them).
     void Refresh();
     void Sync() { FFile.Sync(); }
+    // Overwrites this file in place with the bytes of the index file at `path` (written by
+    // Write) and reads it again: how a shared open repairs an index others have open.
+    void ReplaceContents(const std::string& path);
 
     // The key bytes `e` gives for a record.
     static std::string KeyOf(char type, std::int32_t length, const TXBaseExpression& e, const TCodePage& codePage,

@@ -47,6 +47,10 @@ struct TWindow {
     bool IsTopLevel() const { return !IsChild(); }
     bool Visible() const { return (Style & WS_VISIBLE) != 0; }
     bool Enabled() const { return (Style & WS_DISABLED) == 0; }
+    // Tooltips, menus and drop-down lists: no taskbar entry, no activation by the user.
+    bool IsPopup() const {
+        return (Style & WS_POPUP) && (Style & WS_CAPTION) != WS_CAPTION && (ExStyle & WS_EX_TOOLWINDOW);
+    }
     TSize Size() const { return {Rect.Width(), Rect.Height()}; }
 };
 
