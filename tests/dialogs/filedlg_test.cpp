@@ -12,6 +12,7 @@
 #include "ui/dialogs/dlglist.h"
 #include "ui/dialogs/filedlg.h"
 #include "ui/stdctrls/label.h"
+#include "ui/stdctrls/listbox.h"
 
 using namespace dlgtest;
 
@@ -50,12 +51,12 @@ protected:
             tk::Click(tk::FindControl(f, button));
         });
     }
-    static std::vector<std::string> Lines(TDialogListBox* list) { return list->Items(); }
     static std::vector<std::string> ListOf(TStrings* strings) {
         std::vector<std::string> lines;
         for (int i = 0; i < strings->Count(); ++i) lines.push_back(strings->Strings(i));
         return lines;
     }
+    static std::vector<std::string> Lines(TCustomListBox* list) { return ListOf(list->Items()); }
 };
 
 } // namespace
@@ -154,7 +155,7 @@ TEST_F(FileDialogTest, TheFilterComboNarrowsTheFileList) {
     int typeChanges = 0;
     dialog.OnTypeChange = [&](TObject*) { ++typeChanges; };
     tk::WhenModal([](TForm& f) {
-        auto* files = Find<TDialogListBox>(f, "Files");
+        auto* files = Find<TCustomListBox>(f, "Files");
         auto* type = Find<TDialogComboBox>(f, "FileType");
         EXPECT_EQ(type->Items(), (std::vector<std::string>{"Text files (*.txt)", "Tables", "All files"}));
         EXPECT_EQ(type->Text(), "Text files (*.txt)");
@@ -191,8 +192,8 @@ TEST_F(FileDialogTest, FoldersAreEnteredByDoubleClickEnterAndTypedPaths) {
     dialog.SetInitialDir(Dir + "/sub");
     dialog.SetOptions({ofFileMustExist});
     tk::WhenModal([this](TForm& f) {
-        auto* folders = Find<TDialogListBox>(f, "Folders");
-        auto* files = Find<TDialogListBox>(f, "Files");
+        auto* folders = Find<TCustomListBox>(f, "Folders");
+        auto* files = Find<TCustomListBox>(f, "Files");
         auto* path = Find<TLabel>(f, "FolderPath");
         EXPECT_EQ(Lines(files), std::vector<std::string>{"inner.txt"});
         ASSERT_EQ(Lines(folders), std::vector<std::string>{".."});
@@ -225,7 +226,7 @@ TEST_F(FileDialogTest, MultiSelectReturnsEveryFileChosen) {
     dialog.SetInitialDir(Dir);
     dialog.SetOptions({ofAllowMultiSelect, ofFileMustExist});
     tk::WhenModal([](TForm& f) {
-        auto* files = Find<TDialogListBox>(f, "Files");
+        auto* files = Find<TCustomListBox>(f, "Files");
         tk::Click(files, Mid(files->ItemRect(0)));
         tk::Click(files, Mid(files->ItemRect(2)), mbLeft, {ssCtrl});
         EXPECT_EQ(Find<TCustomEdit>(f, "FileName")->Text(), "\"a.txt\" \"notes.csv\"");

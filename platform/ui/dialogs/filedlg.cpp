@@ -14,6 +14,7 @@
 #include "ui/stdctrls/checkbox.h"
 #include "ui/stdctrls/edit.h"
 #include "ui/stdctrls/label.h"
+#include "ui/stdctrls/listbox.h"
 
 namespace vcl {
 
@@ -36,6 +37,15 @@ std::string JoinMasks(const std::vector<std::string>& masks) {
     std::string joined;
     for (const auto& m : masks) joined += (joined.empty() ? "" : ";") + m;
     return joined;
+}
+
+void SetLines(TListBox& list, const std::vector<std::string>& lines) {
+    TStrings* items = list.Items();
+    items->BeginUpdate();
+    items->Clear();
+    for (const auto& line : lines) items->Add(line);
+    items->EndUpdate();
+    list.SetTopIndex(0);
 }
 
 bool HasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
@@ -125,8 +135,8 @@ private:
     std::string FTypedMask;  // a mask typed in the edit; empty: the filter's
     std::vector<std::string> FChosen;
     TEdit* FName = nullptr;
-    TDialogListBox* FFiles = nullptr;
-    TDialogListBox* FFolders = nullptr;
+    TListBox* FFiles = nullptr;
+    TListBox* FFolders = nullptr;
     TLabel* FFolderPath = nullptr;
     TDialogComboBox* FFileType = nullptr;
     TCheckBox* FReadOnly = nullptr;
@@ -174,13 +184,13 @@ void TFileDialogForm::Build() {
     FName->SetBounds(Margin, 24, column, EditHeight);
     nameLabel->SetFocusControl(FName);
 
-    FFiles = new TDialogListBox(this);
+    FFiles = new TListBox(this);
     FFiles->SetName("Files");
     FFiles->SetParent(this);
     FFiles->SetBounds(Margin, listTop, column, listHeight);
     FFiles->SetMultiSelect(options.Contains(ofAllowMultiSelect));
     FFiles->SetAnchors({akLeft, akTop, akBottom});
-    FFiles->OnChange = [this](TObject*) { FilesChanged(); };
+    FFiles->OnClick = [this](TObject*) { FilesChanged(); };
     FFiles->OnDblClick = [this](TObject*) {
         if (FFiles->ItemIndex() >= 0) OkClick();
     };
@@ -208,7 +218,7 @@ void TFileDialogForm::Build() {
     FFolderPath->SetShowAccelChar(false);
     FFolderPath->SetAutoSize(false);
     FFolderPath->SetBounds(right, 26, column, 16);
-    FFolders = new TDialogListBox(this);
+    FFolders = new TListBox(this);
     FFolders->SetName("Folders");
     FFolders->SetParent(this);
     FFolders->SetBounds(right, listTop, column, listHeight);
@@ -216,7 +226,7 @@ void TFileDialogForm::Build() {
     foldersLabel->SetFocusControl(FFolders);
     FFolders->OnDblClick = [this](TObject*) {
         int i = FFolders->ItemIndex();
-        if (i >= 0) EnterFolder(ExpandFileName(IncludeTrailingPathDelimiter(FFolder) + FFolders->Items()[i]));
+        if (i >= 0) EnterFolder(ExpandFileName(IncludeTrailingPathDelimiter(FFolder) + FFolders->Items()->Strings(i)));
     };
 
     const Integer buttons = right + column + Margin;
@@ -284,7 +294,7 @@ bool TFileDialogForm::EnterFolder(const std::string& folder) {
     }
     std::sort(folders.begin(), folders.end(), NameLess);
     if (FFolder != "/") folders.insert(folders.begin(), "..");
-    FFolders->SetItems(folders);
+    SetLines(*FFolders, folders);
     FFolderPath->SetCaption(FFolder);
     FillFiles();
     return true;
@@ -301,13 +311,13 @@ void TFileDialogForm::FillFiles() {
             files.push_back(name);
     }
     std::sort(files.begin(), files.end(), NameLess);
-    FFiles->SetItems(files);
+    SetLines(*FFiles, files);
 }
 
 void TFileDialogForm::FilesChanged() {
     std::vector<std::string> names;
-    for (int i = 0; i < FFiles->Count(); ++i)
-        if (FFiles->Selected(i)) names.push_back(FFiles->Items()[static_cast<size_t>(i)]);
+    for (int i = 0; i < FFiles->Items()->Count(); ++i)
+        if (FFiles->Selected(i)) names.push_back(FFiles->Items()->Strings(i));
     if (names.empty()) return;
     if (names.size() == 1) {
         FName->SetText(names.front());
@@ -331,7 +341,7 @@ void TFileDialogForm::TypeChanged() {
 void TFileDialogForm::OkClick() {
     // Enter in the folder list opens the folder with the focus.
     if (ActiveControl() == FFolders && FFolders->ItemIndex() >= 0) {
-        EnterFolder(ExpandFileName(IncludeTrailingPathDelimiter(FFolder) + FFolders->Items()[FFolders->ItemIndex()]));
+        EnterFolder(ExpandFileName(IncludeTrailingPathDelimiter(FFolder) + FFolders->Items()->Strings(FFolders->ItemIndex())));
         return;
     }
     TOpenOptions options = FDialog.Options();
