@@ -1,28 +1,9 @@
 #pragma once
-// Pieces the dialog boxes share: the icon picture control and the layout measures.
+// The layout measures the dialog boxes share.
 
-#include "graphics/icon.h"
-#include "ui/controls/graphiccontrol.h"
+#include "rtl/types.h"
 
 namespace vcl {
-
-// A picture control that shows one icon at its top left corner.
-class TDialogIcon : public TGraphicControl {
-    VCL_CLASS(TDialogIcon, TGraphicControl)
-public:
-    explicit TDialogIcon(TComponent* owner);
-    ~TDialogIcon() override;
-
-    // The stock icon IDI_* shown; the control takes the icon's size.
-    void SetStockIcon(int id);
-    TIcon* Icon() const { return FIcon.get(); }
-
-protected:
-    void Paint() override;
-
-private:
-    std::unique_ptr<TIcon> FIcon = std::make_unique<TIcon>();
-};
 
 namespace dlglayout {
 constexpr Integer Margin = 10;        // around a box's contents

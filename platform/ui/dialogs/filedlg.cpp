@@ -163,6 +163,7 @@ void TFileDialogForm::Build() {
     SetName("FileDialog");
     SetCaption(FDialog.CaptionOr(FDialog.SaveMode() ? "Save As" : "Open"));
     SetBorderStyle(options.Contains(ofEnableSizing) ? bsSizeable : bsDialog);
+    SetBorderIcons({biSystemMenu});
     SetPosition(poScreenCenter);
     SetClientWidth(420);
     SetClientHeight(250);

@@ -8,6 +8,7 @@
 #include "ui/core/screen.h"
 #include "ui/dialogs/dlgparts.h"
 #include "ui/stdctrls/button.h"
+#include "ui/stdctrls/image.h"
 #include "ui/stdctrls/label.h"
 #include "ui/stdctrls/measure.h"
 
@@ -77,12 +78,11 @@ TForm* BuildBox(const TBoxSpec& spec) {
         Integer textLeft = Margin;
         Integer iconHeight = 0;
         if (spec.IconId) {
-            auto* image = new TDialogIcon(form);
+            auto* image = new TImage(form);
             image->SetName("Image");
             image->SetParent(form);
-            image->SetStockIcon(spec.IconId);
-            image->SetLeft(Margin);
-            image->SetTop(Margin);
+            image->Picture()->Icon()->SetHandle(LoadIcon(0, spec.IconId));
+            image->SetBounds(Margin, Margin, image->Picture()->Icon()->Width(), image->Picture()->Icon()->Height());
             textLeft = Margin + image->Width() + 2 * Margin;
             iconHeight = image->Height();
         }
