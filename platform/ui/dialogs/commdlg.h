@@ -25,6 +25,8 @@ public:
     // The help topic of the box's Help button (Application().HelpContext).
     Integer HelpContext() const { return FHelpContext; }
     void SetHelpContext(Integer value) { FHelpContext = value; }
+    // The caption the box shows: Title, or `fallback` when it is empty.
+    std::string CaptionOr(const std::string& fallback) const { return FTitle.empty() ? fallback : FTitle; }
 
     // Fired when the box has shown, and when it has closed (either way).
     TNotifyEvent OnShow;
@@ -42,8 +44,6 @@ protected:
     // Shows `form` modally with the dialog's OnShow and OnClose around it; returns the
     // modal result. The form keeps its owner (the caller frees it).
     int ShowBox(TForm& form);
-    // The caption to use: Title, or `fallback` when it is empty.
-    std::string CaptionOr(const std::string& fallback) const { return FTitle.empty() ? fallback : FTitle; }
 
 private:
     std::string FTitle;
