@@ -9,6 +9,7 @@
 #include "backend/headless/testkit.h"
 #include "ui/forms/form.h"
 #include "ui/stdctrls/button.h"
+#include "ui/stdctrls/combobox.h"
 #include "ui/stdctrls/edit.h"
 
 namespace dlgtest {
@@ -32,6 +33,17 @@ inline std::vector<std::string> ButtonNames(TForm& form) {
     std::vector<std::string> names;
     for (TButton* b : buttons) names.push_back(b->Name());
     return names;
+}
+
+// The text of a combo box's chosen item ("" for none).
+inline std::string ComboText(TCustomComboBox* combo) {
+    return combo->ItemIndex() >= 0 ? combo->Items()->Strings(combo->ItemIndex()) : std::string{};
+}
+
+inline std::vector<std::string> LinesOf(TStrings* strings) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < strings->Count(); ++i) lines.push_back(strings->Strings(i));
+    return lines;
 }
 
 // Clears the name edit of a dialog and types `text` into it.

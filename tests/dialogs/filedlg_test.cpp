@@ -9,7 +9,6 @@
 
 #include "dialogs_fixture.h"
 #include "rtl/files.h"
-#include "ui/dialogs/dlglist.h"
 #include "ui/dialogs/filedlg.h"
 #include "ui/stdctrls/label.h"
 #include "ui/stdctrls/listbox.h"
@@ -156,18 +155,18 @@ TEST_F(FileDialogTest, TheFilterComboNarrowsTheFileList) {
     dialog.OnTypeChange = [&](TObject*) { ++typeChanges; };
     tk::WhenModal([](TForm& f) {
         auto* files = Find<TCustomListBox>(f, "Files");
-        auto* type = Find<TDialogComboBox>(f, "FileType");
-        EXPECT_EQ(type->Items(), (std::vector<std::string>{"Text files (*.txt)", "Tables", "All files"}));
-        EXPECT_EQ(type->Text(), "Text files (*.txt)");
+        auto* type = Find<TCustomComboBox>(f, "FileType");
+        EXPECT_EQ(LinesOf(type->Items()), (std::vector<std::string>{"Text files (*.txt)", "Tables", "All files"}));
+        EXPECT_EQ(ComboText(type), "Text files (*.txt)");
         EXPECT_EQ(Lines(files), (std::vector<std::string>{"a.txt", "b.txt"}));
         EXPECT_EQ(Find<TCustomEdit>(f, "FileName")->Text(), "*.txt");
 
         tk::Click(type);
         ASSERT_TRUE(type->DroppedDown());
-        TDialogListBox* drop = type->DropList();
+        TCustomListBox* drop = type->ListBox();
         tk::Click(drop, Mid(drop->ItemRect(1)));
         EXPECT_FALSE(type->DroppedDown());
-        EXPECT_EQ(type->Text(), "Tables");
+        EXPECT_EQ(ComboText(type), "Tables");
         EXPECT_EQ(Lines(files), std::vector<std::string>{"notes.csv"});
         EXPECT_EQ(Find<TCustomEdit>(f, "FileName")->Text(), "*.csv;*.dbf");
 

@@ -3,7 +3,6 @@
 
 #include "dialogs_fixture.h"
 #include "ui/core/screen.h"
-#include "ui/dialogs/dlglist.h"
 #include "ui/dialogs/fontdlg.h"
 #include "ui/stdctrls/checkbox.h"
 #include "ui/stdctrls/label.h"
@@ -52,7 +51,7 @@ TEST(FontDialog, ListsTheInstalledFontsAndStartsAtTheFont) {
                   (std::vector<std::string>{"Regular", "Italic", "Bold", "Bold Italic"}));
         EXPECT_EQ(tk::FindControl(f, "Sample")->Font()->Name(), "Liberation Serif");
         // The system colour of text shows as the colour it stands for.
-        EXPECT_EQ(Find<TDialogComboBox>(f, "Color")->Text(), "Black");
+        EXPECT_EQ(ComboText(Find<TCustomComboBox>(f, "Color")), "Black");
         tk::PressKey(VK_ESCAPE);
     });
     EXPECT_FALSE(dialog.Execute());
@@ -78,7 +77,7 @@ TEST(FontDialog, PickingAFontStyleSizeAndEffects) {
         ClickLine(Find<TCustomListBox>(f, "Sizes"), "14");
         EXPECT_EQ(Find<TCustomEdit>(f, "FontSize")->Text(), "14");
         tk::Click(tk::FindControl(f, "Underline"));
-        auto* color = Find<TDialogComboBox>(f, "Color");
+        auto* color = Find<TCustomComboBox>(f, "Color");
         color->SetFocus();
         tk::PressKey(VK_END);  // White
         TControl* sample = tk::FindControl(f, "Sample");

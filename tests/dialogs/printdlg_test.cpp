@@ -1,7 +1,6 @@
 // TPrinterSetupDialog: the printers of Printer(), and settings that change only on OK.
 
 #include "dialogs_fixture.h"
-#include "ui/dialogs/dlglist.h"
 #include "ui/dialogs/printdlg.h"
 #include "ui/printer/printers.h"
 #include "ui/stdctrls/checkbox.h"
@@ -29,15 +28,15 @@ TEST_F(PrinterSetupTest, OrientationAndPaperChangeOnlyOnOk) {
     Printer().SetPaper(ppA4);
     TPrinterSetupDialog dialog(nullptr);
     auto choose = [](TForm& f) {
-        auto* printers = Find<TDialogComboBox>(f, "Printers");
-        ASSERT_EQ(printers->Count(), Printer().Printers()->Count());
-        EXPECT_EQ(printers->Text(), Printer().PrinterName());
-        EXPECT_EQ(Find<TDialogComboBox>(f, "Paper")->Text(), "A4");
+        auto* printers = Find<TCustomComboBox>(f, "Printers");
+        ASSERT_EQ(LinesOf(printers->Items()), LinesOf(Printer().Printers()));
+        EXPECT_EQ(ComboText(printers), Printer().PrinterName());
+        EXPECT_EQ(ComboText(Find<TCustomComboBox>(f, "Paper")), "A4");
         tk::Click(tk::FindControl(f, "Landscape"));
-        auto* paper = Find<TDialogComboBox>(f, "Paper");
+        auto* paper = Find<TCustomComboBox>(f, "Paper");
         paper->SetFocus();
         tk::PressKey(VK_DOWN);
-        EXPECT_EQ(paper->Text(), "Letter");
+        EXPECT_EQ(ComboText(paper), "Letter");
     };
     tk::WhenModal([&](TForm& f) {
         EXPECT_EQ(f.Caption(), "Print Setup");
@@ -58,7 +57,7 @@ TEST_F(PrinterSetupTest, OrientationAndPaperChangeOnlyOnOk) {
 
     tk::WhenModal([](TForm& f) {
         EXPECT_TRUE(Find<TRadioButton>(f, "Landscape")->Checked());
-        EXPECT_EQ(Find<TDialogComboBox>(f, "Paper")->Text(), "Letter");
+        EXPECT_EQ(ComboText(Find<TCustomComboBox>(f, "Paper")), "Letter");
         tk::Click(tk::FindControl(f, "Portrait"));
         tk::PressKey(VK_RETURN);
     });

@@ -1,7 +1,11 @@
 #pragma once
-// The layout measures the dialog boxes share.
+// What the dialog boxes share: layout measures and small builders.
 
-#include "rtl/types.h"
+#include <string>
+#include <vector>
+
+#include "rtl/strings.h"
+#include "ui/stdctrls/combobox.h"
 
 namespace vcl {
 
@@ -12,5 +16,13 @@ constexpr Integer ButtonWidth = 75;
 constexpr Integer ButtonHeight = 25;
 constexpr Integer EditHeight = 21;
 } // namespace dlglayout
+
+// Replaces the lines of `strings` by `lines` in one update.
+void SetLines(TStrings& strings, const std::vector<std::string>& lines);
+// The lines of `strings`.
+std::vector<std::string> LinesOf(const TStrings& strings);
+// A drop-down list combo box named `name` on `parent`, holding `items`, none chosen.
+TComboBox* NewListCombo(TComponent* owner, TWinControl* parent, const char* name, const TRect& bounds,
+                        const std::vector<std::string>& items);
 
 } // namespace vcl

@@ -7,7 +7,6 @@
 #include "rtl/files.h"
 #include "rtl/sysutils.h"
 #include "ui/core/application.h"
-#include "ui/dialogs/dlglist.h"
 #include "ui/dialogs/dlgparts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/stdctrls/button.h"
@@ -37,15 +36,6 @@ std::string JoinMasks(const std::vector<std::string>& masks) {
     std::string joined;
     for (const auto& m : masks) joined += (joined.empty() ? "" : ";") + m;
     return joined;
-}
-
-void SetLines(TListBox& list, const std::vector<std::string>& lines) {
-    TStrings* items = list.Items();
-    items->BeginUpdate();
-    items->Clear();
-    for (const auto& line : lines) items->Add(line);
-    items->EndUpdate();
-    list.SetTopIndex(0);
 }
 
 bool HasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
@@ -138,7 +128,7 @@ private:
     TListBox* FFiles = nullptr;
     TListBox* FFolders = nullptr;
     TLabel* FFolderPath = nullptr;
-    TDialogComboBox* FFileType = nullptr;
+    TComboBox* FFileType = nullptr;
     TCheckBox* FReadOnly = nullptr;
 };
 
@@ -198,20 +188,16 @@ void TFileDialogForm::Build() {
 
     TLabel* typeLabel = label("FileTypeLabel", "List files of &type:", Margin, listTop + listHeight + 8);
     typeLabel->SetAnchors({akLeft, akBottom});
-    FFileType = new TDialogComboBox(this);
-    FFileType->SetName("FileType");
-    FFileType->SetParent(this);
-    FFileType->SetBounds(Margin, typeLabel->Top() + 16, column, EditHeight);
-    FFileType->SetAnchors({akLeft, akBottom});
-    typeLabel->SetFocusControl(FFileType);
     std::vector<std::string> types;
     for (const auto& f : FFilters) types.push_back(f.Description);
-    FFileType->SetItems(types);
+    FFileType = NewListCombo(this, this, "FileType", Bounds(Margin, typeLabel->Top() + 16, column, EditHeight), types);
+    FFileType->SetAnchors({akLeft, akBottom});
+    typeLabel->SetFocusControl(FFileType);
     if (!types.empty()) {
         Integer index = FDialog.FilterIndex();
         FFileType->SetItemIndex(index >= 1 && index <= static_cast<Integer>(types.size()) ? index - 1 : 0);
     }
-    FFileType->OnChange = [this](TObject*) { TypeChanged(); };
+    FFileType->OnSelect = [this](TObject*) { TypeChanged(); };
 
     const Integer right = Margin + column + Margin;
     TLabel* foldersLabel = label("FoldersLabel", "&Folders:", right, 8);
@@ -295,7 +281,8 @@ bool TFileDialogForm::EnterFolder(const std::string& folder) {
     }
     std::sort(folders.begin(), folders.end(), NameLess);
     if (FFolder != "/") folders.insert(folders.begin(), "..");
-    SetLines(*FFolders, folders);
+    SetLines(*FFolders->Items(), folders);
+    FFolders->SetTopIndex(0);
     FFolderPath->SetCaption(FFolder);
     FillFiles();
     return true;
@@ -312,7 +299,8 @@ void TFileDialogForm::FillFiles() {
             files.push_back(name);
     }
     std::sort(files.begin(), files.end(), NameLess);
-    SetLines(*FFiles, files);
+    SetLines(*FFiles->Items(), files);
+    FFiles->SetTopIndex(0);
 }
 
 void TFileDialogForm::FilesChanged() {

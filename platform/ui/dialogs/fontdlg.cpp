@@ -7,7 +7,6 @@
 #include "rtl/sysutils.h"
 #include "ui/core/application.h"
 #include "ui/core/screen.h"
-#include "ui/dialogs/dlglist.h"
 #include "ui/dialogs/dlgparts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/printer/printers.h"
@@ -36,20 +35,6 @@ const struct {
                {"Blue", clBlue},     {"Fuchsia", clFuchsia}, {"Aqua", clAqua},   {"White", clWhite}};
 
 int StyleIndex(TFontStyles s) { return (s.Contains(fsItalic) ? 1 : 0) + (s.Contains(fsBold) ? 2 : 0); }
-
-void SetLines(TListBox& list, const std::vector<std::string>& lines) {
-    TStrings* items = list.Items();
-    items->BeginUpdate();
-    items->Clear();
-    for (const auto& line : lines) items->Add(line);
-    items->EndUpdate();
-}
-
-std::vector<std::string> ListOf(TStrings* strings) {
-    std::vector<std::string> lines;
-    for (int i = 0; i < strings->Count(); ++i) lines.push_back(strings->Strings(i));
-    return lines;
-}
 
 // The first line that starts with `text` (letters in either case), or -1.
 int FindPrefix(TListBox& list, const std::string& text) {
@@ -104,7 +89,7 @@ private:
     TListBox* FSizes = nullptr;
     TCheckBox* FUnderline = nullptr;
     TCheckBox* FStrikeout = nullptr;
-    TDialogComboBox* FColor = nullptr;
+    TComboBox* FColor = nullptr;
     std::vector<TColor> FColorValues;
     TFontSample* FSample = nullptr;
     bool FSyncing = false;
@@ -112,9 +97,9 @@ private:
 };
 
 std::vector<std::string> TFontDialogForm::DeviceFonts() const {
-    std::vector<std::string> screen = ListOf(Screen().Fonts());
+    std::vector<std::string> screen = LinesOf(*Screen().Fonts());
     if (FDialog.Device() == fdScreen) return screen;
-    std::vector<std::string> printer = ListOf(Printer().Fonts());
+    std::vector<std::string> printer = LinesOf(*Printer().Fonts());
     if (FDialog.Device() == fdPrinter) return printer;
     std::vector<std::string> both;
     for (const auto& f : screen)
@@ -167,14 +152,14 @@ TFontDialogForm::TFontDialogForm(TFontDialog& dialog) : TForm(nullptr), FDialog(
     FSizes = AddList("Sizes", sizeX, 50);
     label("&Size:", sizeX, 8, FSizeEdit);
 
-    SetLines(*FFonts, DeviceFonts());
-    SetLines(*FStyles, {std::begin(kStyles), std::end(kStyles)});
+    SetLines(*FFonts->Items(), DeviceFonts());
+    SetLines(*FStyles->Items(), {std::begin(kStyles), std::end(kStyles)});
     std::vector<std::string> sizes;
     bool limit = options.Contains(fdLimitSize);
     for (Integer s : kSizes)
         if (!limit || (s >= dialog.MinFontSize() && (dialog.MaxFontSize() <= 0 || s <= dialog.MaxFontSize())))
             sizes.push_back(IntToStr(s));
-    SetLines(*FSizes, sizes);
+    SetLines(*FSizes->Items(), sizes);
 
     const Integer lowerTop = FFonts->Top() + FFonts->Height() + Margin;
     Integer sampleLeft = nameX;
@@ -196,10 +181,6 @@ TFontDialogForm::TFontDialogForm(TFontDialog& dialog) : TForm(nullptr), FDialog(
         };
         FStrikeout = check("Strikeout", "Stri&keout", 18, font.Style().Contains(fsStrikeOut));
         FUnderline = check("Underline", "&Underline", 38, font.Style().Contains(fsUnderline));
-        FColor = new TDialogComboBox(this);
-        FColor->SetName("Color");
-        FColor->SetParent(effects);
-        FColor->SetBounds(8, 70, 130, EditHeight);
         std::vector<std::string> names;
         for (const auto& c : kColors) {
             names.push_back(c.Name);
@@ -213,9 +194,9 @@ TFontDialogForm::TFontDialogForm(TFontDialog& dialog) : TForm(nullptr), FDialog(
             FColorValues.push_back(font.Color());
             known = FColorValues.end() - 1;
         }
-        FColor->SetItems(names);
+        FColor = NewListCombo(this, effects, "Color", Bounds(8, 70, 130, EditHeight), names);
         FColor->SetItemIndex(static_cast<int>(known - FColorValues.begin()));
-        FColor->OnChange = [this](TObject*) {
+        FColor->OnSelect = [this](TObject*) {
             FColorChanged = true;
             UpdateSample();
         };

@@ -1,6 +1,5 @@
 #include "ui/dialogs/printdlg.h"
 
-#include "ui/dialogs/dlglist.h"
 #include "ui/dialogs/dlgparts.h"
 #include "ui/printer/papers.h"
 #include "ui/printer/printers.h"
@@ -49,15 +48,9 @@ bool TPrinterSetupDialog::Execute() {
     };
 
     TGroupBox* printerGroup = group("PrinterGroup", "Printer", Bounds(Margin, Margin, 300, 56));
-    auto* printers = new TDialogComboBox(form);
-    printers->SetName("Printers");
-    printers->SetParent(printerGroup);
-    printers->SetBounds(60, 22, 228, EditHeight);
+    TComboBox* printers =
+        NewListCombo(form, printerGroup, "Printers", Bounds(60, 22, 228, EditHeight), LinesOf(*printer.Printers()));
     label(printerGroup, "&Name:", 10, 25, printers);
-    std::vector<std::string> names;
-    TStrings* list = printer.Printers();
-    for (int i = 0; i < list->Count(); ++i) names.push_back(list->Strings(i));
-    printers->SetItems(names);
     Integer startPrinter = printer.PrinterIndex();
     printers->SetItemIndex(startPrinter);
 
@@ -76,21 +69,17 @@ bool TPrinterSetupDialog::Execute() {
     TRadioButton* landscape = radio("Landscape", "&Landscape", 42, printer.Orientation() == poLandscape);
 
     TGroupBox* paperGroup = group("PaperGroup", "Paper", Bounds(Margin + 110 + Gap, lowerTop, 184, 70));
-    auto* paper = new TDialogComboBox(form);
-    paper->SetName("Paper");
-    paper->SetParent(paperGroup);
-    paper->SetBounds(50, 22, 122, EditHeight);
-    label(paperGroup, "Si&ze:", 10, 25, paper);
     std::vector<std::string> papers;
     int current = 0;
     for (int i = 0; i < static_cast<int>(std::size(kPapers)); ++i) {
         papers.push_back(PaperInfo(kPapers[i]).Name);
         if (kPapers[i] == printer.Paper()) current = i;
     }
-    paper->SetItems(papers);
+    TComboBox* paper = NewListCombo(form, paperGroup, "Paper", Bounds(50, 22, 122, EditHeight), papers);
+    label(paperGroup, "Si&ze:", 10, 25, paper);
     paper->SetItemIndex(current);
     bool paperChosen = false;
-    paper->OnChange = [&](TObject*) { paperChosen = true; };
+    paper->OnSelect = [&](TObject*) { paperChosen = true; };
 
     const Integer buttonX = Margin + 300 + Margin;
     auto* ok = new TButton(form);
