@@ -1,9 +1,12 @@
 // TFontDialog: the installed fonts, choosing a family, style, size and effects, and the
 // checks of fdForceFontExist and fdLimitSize with their messages.
 
+#include <algorithm>
+
 #include "dialogs_fixture.h"
 #include "ui/core/screen.h"
 #include "ui/dialogs/fontdlg.h"
+#include "ui/printer/printers.h"
 #include "ui/stdctrls/checkbox.h"
 #include "ui/stdctrls/label.h"
 #include "ui/stdctrls/listbox.h"
@@ -149,4 +152,31 @@ TEST(FontDialog, ApplyFiresWithTheChoiceWhileTheBoxStaysOpen) {
     });
     EXPECT_FALSE(dialog.Execute());
     EXPECT_EQ(applied, std::vector<Integer>{18});
+}
+
+TEST(FontDialog, TheDeviceChoosesWhoseFontsAreListed) {
+    tk::TTestSession session;
+    std::vector<std::string> screen = LinesOf(Screen().Fonts()), printer = LinesOf(Printer().Fonts());
+    std::vector<std::string> both;
+    for (const auto& f : screen)
+        if (std::find(printer.begin(), printer.end(), f) != printer.end()) both.push_back(f);
+    std::sort(printer.begin(), printer.end());
+    std::sort(both.begin(), both.end());
+    std::sort(screen.begin(), screen.end());
+    struct {
+        TFontDialogDevice Device;
+        std::vector<std::string> Fonts;
+    } cases[] = {{fdScreen, screen}, {fdPrinter, printer}, {fdBoth, both}};
+    for (const auto& c : cases) {
+        TFontDialog dialog(nullptr);
+        dialog.SetDevice(c.Device);
+        tk::WhenModal([&](TForm& f) {
+            std::vector<std::string> listed = Lines(Find<TCustomListBox>(f, "Fonts"));
+            std::sort(listed.begin(), listed.end());
+            EXPECT_EQ(listed, c.Fonts);
+            tk::PressKey(VK_ESCAPE);
+        });
+        dialog.Execute();
+    }
+    EXPECT_FALSE(both.empty());
 }

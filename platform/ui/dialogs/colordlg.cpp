@@ -198,7 +198,7 @@ bool TColorDialog::Execute() {
     auto* sample = new TColorSample(form);
     sample->SetName("Sample");
     sample->SetParent(form);
-    sample->SetBounds(panelX, 26, 120, 50);
+    sample->SetBounds(panelX, 26, 140, 50);
     std::vector<TControl*> panel{sample};
     auto valueEdit = [&](const char* name, const char* caption, Integer y) {
         auto* e = new TEdit(form);
@@ -286,7 +286,7 @@ bool TColorDialog::Execute() {
     add->SetName("AddCustom");
     add->SetCaption("&Add to Custom Colors");
     add->SetParent(form);
-    add->SetBounds(panelX, buttonsTop, 120, ButtonHeight);
+    add->SetBounds(panelX, buttonsTop, 140, ButtonHeight);
     add->OnClick = [&](TObject*) {
         customGrid->SetCell(addTarget, current);
         customGrid->SetSelected(addTarget);
@@ -295,7 +295,7 @@ bool TColorDialog::Execute() {
     panel.push_back(add);
 
     const Integer narrow = std::max(basic->Width(), x - Gap - Margin) + 2 * Margin;
-    const Integer wide = panelX + 120 + Margin;
+    const Integer wide = panelX + 140 + Margin;
     auto setFull = [&](bool full) {
         for (TControl* c : panel) c->SetVisible(full);
         form->SetClientWidth(full ? wide : narrow);
