@@ -12,6 +12,8 @@
 #include "ui/backend/backend.h"
 #include "ui/core/application.h"
 #include "ui/forms/form.h"
+#include "ui/stdctrls/combobox.h"
+#include "ui/stdctrls/edit.h"
 
 #include "x11_fixture.h"
 
@@ -129,6 +131,67 @@ TEST_F(UiOnX11, AModalDialogTypedIntoByXdotoolReturnsItsResult) {
     EXPECT_EQ(user.Wait().ExitCode, 0);
     EXPECT_FALSE(dialog->Visible());
     dialog->Free();
+}
+
+TEST_F(UiOnX11, TextCopiedInOneEditIsPastedIntoAnotherThroughTheXClipboard) {
+    auto* form = new TForm(nullptr);
+    form->SetCaption("Zorva X11 Edits");
+    form->SetPosition(poDesigned);
+    form->SetBounds(120, 90, 320, 160);
+    auto* source = new TEdit(form);
+    source->SetParent(form);
+    source->SetBounds(10, 10, 200, 21);
+    source->SetText("copied text");
+    auto* target = new TEdit(form);
+    target->SetParent(form);
+    target->SetBounds(10, 50, 200, 21);
+    form->Show();
+    ::Window window = FindWindowNamed("Zorva X11 Edits");
+    ASSERT_NE(window, 0u);
+    source->SetFocus();
+    source->SelectAll();
+    TChild copy({"xdotool", "windowfocus", "--sync", Hex(window), "key", "ctrl+c"});
+    ASSERT_TRUE(Work([&] { return copy.Finished(); }));
+    // Another program reads what our edit put on the X clipboard while we serve it.
+    TChild reader({"xclip", "-o", "-selection", "clipboard"});
+    ASSERT_TRUE(Work([&] { return reader.Finished(); }));
+    EXPECT_EQ(reader.Wait().Output, "copied text");
+    target->SetFocus();
+    TChild paste({"xdotool", "windowfocus", "--sync", Hex(window), "key", "ctrl+v"});
+    EXPECT_TRUE(Work([&] { return target->Text() == "copied text"; })) << "pasted: '" << target->Text() << "'";
+    paste.Wait();
+    form->Free();
+}
+
+TEST_F(UiOnX11, ADropDownListOpensAsAPopupAndIsChosenWithTheMouse) {
+    auto* form = new TForm(nullptr);
+    form->SetCaption("Zorva X11 Combo");
+    form->SetPosition(poDesigned);
+    form->SetBounds(120, 90, 320, 220);
+    auto* combo = new TComboBox(form);
+    combo->SetParent(form);
+    combo->SetStyle(csDropDownList);
+    combo->SetBounds(10, 10, 150, 21);
+    combo->Items()->Add("Red");
+    combo->Items()->Add("Green");
+    combo->Items()->Add("Blue");
+    int changes = 0;
+    combo->SetOnChange([&](TObject*) { ++changes; });
+    form->Show();
+    ASSERT_NE(FindWindowNamed("Zorva X11 Combo"), 0u);
+    TPoint arrow = combo->ClientToScreen(TPoint{combo->Width() - 8, combo->Height() / 2});
+    TChild open({"xdotool", "mousemove", "--sync", std::to_string(arrow.X), std::to_string(arrow.Y), "click", "1"});
+    ASSERT_TRUE(Work([&] { return combo->DroppedDown(); })) << "the list never dropped down";
+    open.Wait();
+    // The third item of the list, which hangs below the combo box in its own window.
+    TPoint blue = combo->ClientToScreen(TPoint{40, combo->Height() + combo->ItemHeight() * 2 + combo->ItemHeight() / 2 + 1});
+    TChild choose({"xdotool", "mousemove", "--sync", std::to_string(blue.X), std::to_string(blue.Y), "click", "1"});
+    EXPECT_TRUE(Work([&] { return !combo->DroppedDown() && combo->ItemIndex() == 2; }))
+        << "item " << combo->ItemIndex() << ", dropped " << combo->DroppedDown();
+    choose.Wait();
+    EXPECT_EQ(combo->Text(), "Blue");
+    EXPECT_EQ(changes, 1);
+    form->Free();
 }
 
 } // namespace
