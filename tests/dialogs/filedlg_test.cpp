@@ -320,3 +320,34 @@ TEST(FileDialogMasks, MasksAndFilters) {
     EXPECT_EQ(filters[2].Masks, std::vector<std::string>{"*"});
     EXPECT_TRUE(TOpenDialog::ParseFilter("").empty());
 }
+
+TEST_F(FileDialogTest, CreatePromptAndNameValidation) {
+    TSaveDialog dialog(nullptr);
+    dialog.SetInitialDir(Dir);
+    dialog.SetOptions({ofCreatePrompt});
+    tk::WhenModal([this](TForm& f) {
+        AnswerMessage("OK");
+        TypeInto(f, "FileName", "a<b.txt");
+        tk::PressKey(VK_RETURN);
+        AnswerMessage("No");
+        TypeInto(f, "FileName", "fresh.txt");
+        tk::PressKey(VK_RETURN);
+        EXPECT_EQ(f.ModalResult(), mrNone);
+        AnswerMessage("Yes");
+        tk::PressKey(VK_RETURN);
+    });
+    ASSERT_TRUE(dialog.Execute());
+    std::string ask = Dir + "/fresh.txt\nThis file does not exist.\nDo you want to create it?";
+    EXPECT_EQ(Messages, (std::vector<std::string>{"a<b.txt\nThe file name is not valid.", ask, ask}));
+    EXPECT_EQ(dialog.FileName(), Dir + "/fresh.txt");
+
+    Messages.clear();
+    dialog.SetOptions({ofNoValidate});
+    tk::WhenModal([](TForm& f) {
+        TypeInto(f, "FileName", "a<b.txt");
+        tk::PressKey(VK_RETURN);
+    });
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_EQ(dialog.FileName(), Dir + "/a<b.txt");
+}
