@@ -96,7 +96,7 @@ std::vector<std::string> SplitNames(const std::string& text, bool multi) {
 
 class TFileDialogForm : public TForm {
 public:
-    TFileDialogForm(TOpenDialog& dialog);
+    explicit TFileDialogForm(TOpenDialog& dialog);
 
     // What OK accepted: full paths.
     const std::vector<std::string>& Chosen() const { return FChosen; }

@@ -70,7 +70,7 @@ protected:
 
 class TFontDialogForm : public TForm {
 public:
-    TFontDialogForm(TFontDialog& dialog);
+    explicit TFontDialogForm(TFontDialog& dialog);
     // Checks the edits; on success stores the choice in `font` and returns true.
     bool Choose(TFont& font);
 

@@ -42,7 +42,7 @@ constexpr TMsgDlgBtn kAllButtons[] = {mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRe
 // Beeps its sound when it shows.
 class TMessageForm : public TForm {
 public:
-    TMessageForm(UINT sound) : TForm(nullptr), FSound(sound) {}
+    explicit TMessageForm(UINT sound) : TForm(nullptr), FSound(sound) {}
 
 protected:
     void DoShow() override {
