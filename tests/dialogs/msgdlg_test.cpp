@@ -238,6 +238,9 @@ TEST(MessageBox, FlagsChooseButtonsIconDefaultAndEscape) {
         tk::Click(tk::FindControl(f, "OK"));
     });
     EXPECT_EQ(MessageBox("Text", "", MB_OK), IDOK);
+    // Application.MessageBox is the same box.
+    tk::WhenModal([](TForm& f) { tk::Click(tk::FindControl(f, "No")); });
+    EXPECT_EQ(Application().MessageBox("Save changes?", "Editor", MB_YESNOCANCEL), IDNO);
 }
 
 TEST(InputQuery, OkTakesTheTextCancelKeepsTheValue) {

@@ -240,4 +240,8 @@ int MessageBox(const std::string& text, const std::string& caption, UINT flags) 
     return ShowBox(BuildBox(spec), -1, -1);
 }
 
+int TApplication::MessageBox(const std::string& text, const std::string& caption, UINT flags) {
+    return vcl::MessageBox(text, caption, flags);
+}
+
 } // namespace vcl
