@@ -128,22 +128,9 @@ void DrawWindowFrame(TCanvas& c, const TFramePaintInfo& info) {
             c.FillSolidRect({r.Left, layout.Caption.Bottom, r.Right, r.Top + caption}, FaceColor());
             bool small = (info.ExStyle & WS_EX_TOOLWINDOW) != 0;
             c.FillSolidRect(layout.Caption, CaptionColor(info.Active));
-            if (!layout.Icon.IsEmpty() && info.Icon) {
-                TIcon picture;
-                picture.SetHandle(info.Icon);
-                c.StretchDraw(layout.Icon, &picture);
-            }
-            TRect textRect = layout.Text;
-            TFont saved;
-            saved.Assign(c.Font());
-            c.Font()->SetName("MS Sans Serif");
-            c.Font()->SetHeight(small ? -9 : -11);
-            c.Font()->SetStyle(TFontStyles{fsBold});
-            c.Font()->SetColor(CaptionTextColor(info.Active));
-            c.Brush()->SetStyle(bsClear);
-            DrawText(c, info.Caption, textRect, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-            c.Font()->Assign(&saved);
-            c.Brush()->SetStyle(bsSolid);
+            // The icon and the title stop where the buttons begin.
+            DrawCaptionBar(c, {layout.Caption.Left, layout.Caption.Top, layout.Text.Right, layout.Caption.Bottom},
+                           info.Caption, info.Active, small, layout.Icon.IsEmpty() ? nullptr : info.Icon);
             auto button = [&](const TRect& rect, LRESULT kind, bool enabled) {
                 if (!rect.IsEmpty())
                     DrawCaptionButton(c, rect, kind, info.PressedButton == kind, enabled,

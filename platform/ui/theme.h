@@ -39,7 +39,8 @@ namespace theme {
 // buttons, edges of child windows, scroll bar areas.
 void DrawWindowFrame(TCanvas& canvas, const TFramePaintInfo& info);
 
-// The caption bar alone, in `bar` (canvas coordinates).
+// The caption bar alone, in `bar` (canvas coordinates): the caption colour, the small
+// icon at the left (when given; never on the small bar of a tool window), the title.
 void DrawCaptionBar(TCanvas& canvas, const TRect& bar, const std::string& text, bool active, bool small, HICON icon);
 
 // A caption button (HTCLOSE, HTMINBUTTON, HTMAXBUTTON, HTHELP; `restore` shows the restore

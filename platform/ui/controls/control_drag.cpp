@@ -180,23 +180,18 @@ void TDragManager::Finish(TControl* target, TPoint screen, bool accepted) {
     FDragging = false;
     if (FWindow && GetCapture() == FWindow->Handle()) ReleaseCapture();
     SetCursor(crArrow);
-    TObject* dropSource = object;
-    if (auto* c = dynamic_cast<TDragControlObject*>(object)) dropSource = c->Control();
     TControl::TAliveGuard sourceAlive(*source);
+    TPoint local = target ? target->ScreenToClient(screen) : TPoint{0, 0};
     if (accepted && target) {
-        TPoint p = target->ScreenToClient(screen);
         TDragRec rec;
         rec.Pos = screen;
         rec.Source = object;
         rec.Target = target;
         target->Perform(CM_DRAG, dmDragDrop, reinterpret_cast<LPARAM>(&rec));
-        (void)p;
     }
-    TPoint local = target ? target->ScreenToClient(screen) : TPoint{0, 0};
     if (sourceAlive.Alive()) source->DoEndDrag(target, local.X, local.Y);
     if (object) object->Finished(target, local.X, local.Y, accepted);
     if (owns) delete object;
-    (void)dropSource;
 }
 
 void TDragManager::Forget(TControl* control) {

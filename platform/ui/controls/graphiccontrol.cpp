@@ -98,8 +98,6 @@ TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner), FCanvas(
 
 TCustomControl::~TCustomControl() = default;
 
-void TCustomControl::Dispatch(TMessage& m) { TWinControl::Dispatch(m); }
-
 void TCustomControl::PaintWindow(HDC dc) { PaintOn(*FCanvas, dc, [this] { Paint(); }); }
 
 } // namespace vcl

@@ -52,8 +52,6 @@ public:
     explicit TCustomControl(TComponent* owner);
     ~TCustomControl() override;
 
-    void Dispatch(TMessage& message) override;
-
 protected:
     TCanvas* Canvas() const { return FCanvas.get(); }
     virtual void Paint() {}
