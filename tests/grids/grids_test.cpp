@@ -330,3 +330,24 @@ TEST(StringGrid, DraggingAFixedCellMovesTheRow) {
     EXPECT_EQ(f.Grid->Cells(2, 1), "2:3");
     EXPECT_EQ(f.Grid->Cells(2, 2), "2:1");
 }
+
+TEST(StringGrid, TheScrollThumbScrollsOnReleaseOrWhileDraggedWithThumbTracking) {
+    tk::TTestSession session;
+    TGridForm f(60, 3);
+    TPoint origin = f.Grid->ClientToScreen({0, 0});
+    TPoint thumb{origin.X + f.Grid->ClientWidth() + 8, origin.Y + 16 + 8};   // just below the up arrow
+    TPoint bottom{thumb.X, origin.Y + f.Grid->ClientHeight() - 20};
+    Integer last = 60 - f.Grid->VisibleRowCount();
+    for (bool tracking : {false, true}) {
+        f.Grid->SetTopRow(1);
+        f.Grid->SetOptions(tracking ? f.Grid->Options() + TGridOptions{goThumbTracking}
+                                    : f.Grid->Options() - TGridOptions{goThumbTracking});
+        tk::MouseMove(thumb);
+        tk::MouseDown(thumb);
+        tk::MouseMove(bottom);
+        EXPECT_EQ(f.Grid->TopRow(), tracking ? last : 1) << (tracking ? "tracking" : "not tracking");
+        tk::MouseUp(bottom);
+        EXPECT_EQ(f.Grid->TopRow(), last);
+        EXPECT_EQ(f.Grid->Row(), 1) << "the current cell stays";
+    }
+}
