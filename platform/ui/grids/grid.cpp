@@ -459,7 +459,7 @@ void TCustomGrid::SetBounds(Integer left, Integer top, Integer width, Integer he
     bool sized = width != Width() || height != Height();
     TCustomControl::SetBounds(left, top, width, height);
     // Without a window no WM_SIZE comes: the layout follows the new size here.
-    if (sized && !HandleAllocated()) Resize();
+    if (sized && !HandleAllocated() && !IsLoading()) Resize();
 }
 
 void TCustomGrid::Loaded() {
