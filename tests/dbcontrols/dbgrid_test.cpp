@@ -7,6 +7,7 @@
 #include "dbcontrols_fixture.h"
 #include "rtl/filer.h"
 #include "ui/grids/inplaceedit.h"
+#include "ui/stdctrls/edit.h"
 
 using namespace dbtest;
 
@@ -354,4 +355,49 @@ TEST_F(DBGridTest, TheGridComesBackFromAFormDescription) {
     // Default columns are not written: they come from the fields.
     Grid->Columns()->RebuildColumns();
     EXPECT_EQ(ComponentToString(Form).find("Columns = <"), std::string::npos);
+}
+
+TEST_F(DBGridTest, LeavingTheGridDropsAnUntouchedNewRecordWithCancelOnExit) {
+    auto* other = Make<TEdit>("Other", Bounds(10, 330, 100, 21));
+    struct TCase {
+        bool CancelOnExit;
+        bool Typed;
+        TDataSetState After;
+        int Records;
+    } cases[] = {
+        {true, false, dsBrowse, 1000},
+        {false, false, dsInsert, 1000},
+        {true, true, dsInsert, 1000},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "CancelOnExit " << c.CancelOnExit << " typed " << c.Typed);
+        Grid->SetOptions(c.CancelOnExit ? Grid->Options() + dgCancelOnExit : Grid->Options() - dgCancelOnExit);
+        ClickCell(1, FirstDataRow());
+        tk::PressKey(VK_INSERT);
+        if (c.Typed) People->FieldByName("ID")->SetAsInteger(7777);
+        tk::Click(other);
+        EXPECT_EQ(People->State(), c.After);
+        EXPECT_EQ(People->RecordCount(), c.Records);
+        People->Cancel();
+    }
+}
+
+TEST_F(DBGridTest, AnAlwaysShownEditorMovesWithTheRecord) {
+    Grid->SetOptions(Grid->Options() + dgAlwaysShowEditor);
+    ClickCell(2, FirstDataRow());
+    Grid->SetEditorMode(true);
+    ASSERT_TRUE(Grid->EditorMode());
+    EXPECT_EQ(Grid->InplaceEditor()->Text(), "Person 1");
+    EXPECT_EQ(People->State(), dsBrowse) << "showing the editor does not edit the record";
+    tk::PressKey(VK_DOWN);
+    ASSERT_TRUE(Grid->EditorMode());
+    EXPECT_EQ(Grid->InplaceEditor()->Text(), "Person 2");
+    People->Next();
+    EXPECT_EQ(Grid->InplaceEditor()->Text(), "Person 3") << "the editor follows the dataset too";
+    tk::TypeText("Q");
+    EXPECT_EQ(People->State(), dsEdit);
+    tk::PressKey(VK_UP);
+    EXPECT_EQ(Grid->InplaceEditor()->Text(), "Person 2");
+    People->Next();
+    EXPECT_EQ(Name(), "Q");
 }
