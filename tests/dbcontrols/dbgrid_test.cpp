@@ -7,6 +7,7 @@
 #include "dbcontrols_fixture.h"
 #include "rtl/filer.h"
 #include "ui/grids/inplaceedit.h"
+#include "ui/core/windows.h"
 #include "ui/stdctrls/edit.h"
 
 using namespace dbtest;
@@ -400,4 +401,26 @@ TEST_F(DBGridTest, AnAlwaysShownEditorMovesWithTheRecord) {
     EXPECT_EQ(Grid->InplaceEditor()->Text(), "Person 2");
     People->Next();
     EXPECT_EQ(Name(), "Q");
+}
+
+TEST_F(DBGridTest, TheMouseOnThePositionBarMovesTheDataSet) {
+    const TWindowScrollBars& bars = Grid->VertScrollBar();
+    TRect bar = bars.BarRect(true);
+    ASSERT_FALSE(bar.IsEmpty());
+    TRect wr;
+    GetWindowRect(Grid->Handle(), wr);
+    auto at = [&](Integer alongFromTop) { return TPoint{wr.Left + (bar.Left + bar.Right) / 2, wr.Top + bar.Top + alongFromTop}; };
+    Integer rows = Grid->VisibleRowCount();
+    tk::Click(at(bar.Height() - 4));  // the down arrow
+    ExpectInStep(2);
+    tk::Click(at(bar.Height() - 24));  // the track below the thumb
+    ExpectInStep(2 + rows);
+    tk::Click(at(4));  // the up arrow
+    ExpectInStep(1 + rows);
+    // Dragging the thumb to the bottom reaches the last records.
+    TRect thumb = TScrollBarGeometry(bar, true, bars.Values(true)).Part(TScrollPart::Thumb);
+    tk::Drag(TPoint{wr.Left + (thumb.Left + thumb.Right) / 2, wr.Top + (thumb.Top + thumb.Bottom) / 2},
+             at(bar.Height() - 1));
+    EXPECT_GE(Id(), 1000 - rows);
+    ExpectInStep(Id());
 }
