@@ -137,7 +137,7 @@ int TCustomListBox::InsertItem(int index, const std::string& text, TObject* obje
     FList.insert(FList.begin() + index, item);
     if (FCaret >= index) ++FCaret;
     if (FAnchor >= index) ++FAnchor;
-    if (FStyle == lbOwnerDrawVariable && HandleAllocated()) {
+    if (FStyle == lbOwnerDrawVariable && CanMeasure()) {
         MEASUREITEMSTRUCT mis{ODT_LISTBOX, 0, static_cast<UINT>(index), static_cast<UINT>(ClientWidth()),
                               static_cast<UINT>(FItemHeight), reinterpret_cast<std::uintptr_t>(object)};
         Perform(CN_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
@@ -344,7 +344,7 @@ void TCustomListBox::SetStyle(TListBoxStyle value) {
 void TCustomListBox::RemeasureItems() {
     for (size_t i = 0; i < FList.size(); ++i) {
         FList[i].Height = FItemHeight;
-        if (FStyle != lbOwnerDrawVariable || !HandleAllocated()) continue;
+        if (FStyle != lbOwnerDrawVariable || !CanMeasure()) continue;
         MEASUREITEMSTRUCT mis{ODT_LISTBOX, 0, static_cast<UINT>(i), static_cast<UINT>(ClientWidth()),
                               static_cast<UINT>(FItemHeight), reinterpret_cast<std::uintptr_t>(FList[i].Object)};
         Perform(CN_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));

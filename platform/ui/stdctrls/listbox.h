@@ -106,6 +106,8 @@ public:
     TRect ItemRect(Integer index) const;
     // Rows that fit the client area completely (at least 1).
     int VisibleRows() const;
+    // The height of one item (measured for lbOwnerDrawVariable).
+    Integer RowHeight(int index) const;
     // The frame's scroll bars.
     const TWindowScrollBars& ScrollBars() const { return FBars; }
 
@@ -141,6 +143,8 @@ protected:
     void MakeVisible(int index);
     // Measures every item again (lbOwnerDrawVariable).
     void RemeasureItems();
+    // Whether items can be measured now (the classic list measures once it has a window).
+    virtual bool CanMeasure() const { return HandleAllocated(); }
     void UpdateScrollBar();
     int CaretIndex() const { return FCaret; }
     void SetCaretIndex(int index);
@@ -160,7 +164,6 @@ private:
     void DeleteItem(int index);
     void ClearItems();
     int SortedPosition(const std::string& text) const;
-    Integer RowHeight(int index) const;
     int RowsPerColumn() const;
     void SelectRange(int from, int to, bool keepOthers);
     void KeyMove(Word key, TShiftState shift);
