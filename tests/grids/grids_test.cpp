@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "backend/headless/testkit.h"
 #include "rtl/filer.h"
 #include "ui/core/windows.h"
@@ -285,4 +287,67 @@ TEST(GridStreaming, GridsRoundTripThroughAFormDescription) {
     EXPECT_EQ(draw->GridLineWidth(), 2);
     EXPECT_EQ(ComponentToString(form), text);
     form->Free();
+}
+
+TEST(DrawGrid, OnDrawCellGetsEachCellWithItsState) {
+    tk::TTestSession session;
+    auto* form = new TForm(nullptr);
+    form->SetPosition(poDesigned);
+    form->SetBounds(50, 50, 400, 300);
+    auto* grid = new TDrawGrid(form);
+    grid->SetParent(form);
+    grid->SetBounds(10, 10, 340, 200);
+    std::map<std::pair<Integer, Integer>, TGridDrawState> states;
+    grid->OnDrawCell = [&](TObject*, Integer col, Integer row, TRect rect, TGridDrawState state) {
+        EXPECT_EQ(rect, grid->CellRect(col, row));
+        states[{col, row}] = state;
+    };
+    form->Show();
+    grid->SetFocus();
+    tk::PressKey(VK_RIGHT, {ssShift});
+    states.clear();
+    grid->Invalidate();
+    grid->Update();
+    EXPECT_EQ(states[std::make_pair(0, 0)], TGridDrawState{gdFixed});
+    EXPECT_EQ(states[std::make_pair(1, 0)], TGridDrawState{gdFixed});
+    EXPECT_EQ(states[std::make_pair(1, 1)], TGridDrawState{gdSelected}) << "the anchor";
+    EXPECT_EQ(states[std::make_pair(2, 1)], TGridDrawState{gdFocused}) << "the current cell shows the focus, not the highlight";
+    EXPECT_EQ(states[std::make_pair(3, 1)], TGridDrawState{});
+    grid->SetOptions(grid->Options() + TGridOptions{goDrawFocusSelected});
+    grid->Update();
+    EXPECT_EQ(states[std::make_pair(2, 1)], (TGridDrawState{gdSelected, gdFocused}));
+    form->Free();
+}
+
+TEST(StringGrid, DraggingAFixedCellMovesTheRow) {
+    tk::TTestSession session;
+    TGridForm f;
+    f.Grid->SetOptions(f.Grid->Options() + TGridOptions{goRowMoving});
+    std::vector<std::pair<Integer, Integer>> moves;
+    f.Grid->OnRowMoved = [&](TObject*, Integer from, Integer to) { moves.push_back({from, to}); };
+    tk::Drag(tk::ScreenPoint(f.Grid, f.CellCentre(0, 3)), tk::ScreenPoint(f.Grid, f.CellCentre(0, 1)));
+    EXPECT_EQ(moves, (std::vector<std::pair<Integer, Integer>>{{3, 1}}));
+    EXPECT_EQ(f.Grid->Cells(2, 1), "2:3");
+    EXPECT_EQ(f.Grid->Cells(2, 2), "2:1");
+}
+
+TEST(StringGrid, TheScrollThumbScrollsOnReleaseOrWhileDraggedWithThumbTracking) {
+    tk::TTestSession session;
+    TGridForm f(60, 3);
+    TPoint origin = f.Grid->ClientToScreen({0, 0});
+    TPoint thumb{origin.X + f.Grid->ClientWidth() + 8, origin.Y + 16 + 8};   // just below the up arrow
+    TPoint bottom{thumb.X, origin.Y + f.Grid->ClientHeight() - 20};
+    Integer last = 60 - f.Grid->VisibleRowCount();
+    for (bool tracking : {false, true}) {
+        f.Grid->SetTopRow(1);
+        f.Grid->SetOptions(tracking ? f.Grid->Options() + TGridOptions{goThumbTracking}
+                                    : f.Grid->Options() - TGridOptions{goThumbTracking});
+        tk::MouseMove(thumb);
+        tk::MouseDown(thumb);
+        tk::MouseMove(bottom);
+        EXPECT_EQ(f.Grid->TopRow(), tracking ? last : 1) << (tracking ? "tracking" : "not tracking");
+        tk::MouseUp(bottom);
+        EXPECT_EQ(f.Grid->TopRow(), last);
+        EXPECT_EQ(f.Grid->Row(), 1) << "the current cell stays";
+    }
 }

@@ -401,6 +401,8 @@ TEST(WindowMenu, RevertingRestoresTheClassicEntries) {
                                      static_cast<int>(SC_CLOSE)}));
     EXPECT_EQ(GetMenuString(menu, static_cast<UINT>(SC_CLOSE), MF_BYCOMMAND), "&Close");
     EXPECT_EQ(GetSystemMenu(nullptr, false), nullptr);
+    // The application window has one too.
+    EXPECT_EQ(GetMenuItemCount(GetSystemMenu(Application().Handle(), false)), 7);
 }
 
 TEST(WindowMenu, AClickOnTheTitleIconOpensItAndCloseCloses) {

@@ -455,6 +455,13 @@ void TCustomGrid::Resize() {
     InvalidateEditor();
 }
 
+void TCustomGrid::SetBounds(Integer left, Integer top, Integer width, Integer height) {
+    bool sized = width != Width() || height != Height();
+    TCustomControl::SetBounds(left, top, width, height);
+    // Without a window no WM_SIZE comes: the layout follows the new size here.
+    if (sized && !HandleAllocated() && !IsLoading()) Resize();
+}
+
 void TCustomGrid::Loaded() {
     TCustomControl::Loaded();
     ClampCurrent();

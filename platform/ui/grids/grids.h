@@ -152,6 +152,7 @@ public:
     void SetOnTopLeftChanged(const TNotifyEvent& e) { OnTopLeftChanged = e; }
 
     void Dispatch(TMessage& message) override;
+    void SetBounds(Integer left, Integer top, Integer width, Integer height) override;
 
     // Streaming: column widths and row heights that differ from the defaults.
     void DefineProperties(TFiler& filer) override;
