@@ -156,10 +156,7 @@ void TCustomGrid::KeyPress(char32_t& key) {
     // Typing starts the editor, which takes the character as the cell's new text.
     if (!FEditorMode && CanEditShow() && CanEditAcceptKey(key)) {
         ShowEditor();
-        if (FInplaceEdit && FEditorMode) {
-            char32_t ch = key;
-            FInplaceEdit->KeyPress(ch);
-        }
+        if (FInplaceEdit && FEditorMode) FInplaceEdit->Perform(WM_CHAR, static_cast<WPARAM>(key), 1);
         key = 0;
     }
 }

@@ -14,6 +14,7 @@
 
 #include "ui/controls/graphiccontrol.h"
 #include "ui/forms/form.h"
+#include "ui/stdctrls/memo.h"   // TScrollStyle
 
 namespace vcl {
 
@@ -26,8 +27,6 @@ using TGridOptions = TSet<TGridOption>;
 VCL_ENUM(TGridDrawStateItem, gdSelected, gdFocused, gdFixed)
 using TGridDrawState = TSet<TGridDrawStateItem>;
 VCL_ENUM(TGridState, gsNormal, gsSelecting, gsRowSizing, gsColSizing, gsRowMoving, gsColMoving)
-// Which scroll bars a control may show (the classic standard-controls type).
-VCL_ENUM(TScrollStyle, ssNone, ssHorizontal, ssVertical, ssBoth)
 
 struct TGridCoord {
     Integer X = 0;
