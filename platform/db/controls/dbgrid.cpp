@@ -79,6 +79,14 @@ protected:
         }
         TInplaceEdit::KeyDown(key, shift);
     }
+    void Dispatch(TMessage& m) override {
+        auto* grid = static_cast<TCustomDBGrid*>(Grid());
+        bool changes = m.Msg == WM_CUT || m.Msg == WM_PASTE || m.Msg == WM_CLEAR || m.Msg == WM_UNDO;
+        if (changes && grid && !ReadOnly() && !grid->AcquireEdit()) return;
+        TInplaceEdit::Dispatch(m);
+    }
+
+protected:
     void KeyPress(char32_t& key) override {
         auto* grid = static_cast<TCustomDBGrid*>(Grid());
         bool changes = key >= 32 || key == U'\b';
@@ -852,10 +860,5 @@ void TDBGrid::Publish(TPublisher<TDBGrid>& p) {
                                  "OnKeyDown", "OnKeyPress", "OnKeyUp", "OnStartDrag"});
     p.Property("OnTitleClick", &TDBGrid::GetOnTitleClick, &TDBGrid::SetOnTitleClick);
 }
-
-const bool DBGridRegistered = [] {
-    RegisterClasses({TDBGrid::StaticClass()});
-    return true;
-}();
 
 } // namespace vcl
