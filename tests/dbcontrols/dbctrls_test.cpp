@@ -1,6 +1,7 @@
 // The single-field data controls: what they show, how the user's changes reach the
 // record, and the navigator's buttons.
 
+#include "db/controls/dbcombobox.h"
 #include "db/controls/dbconfirm.h"
 #include "db/controls/dbctrls.h"
 #include "db/controls/dbnavigator.h"
@@ -233,6 +234,49 @@ TEST_F(TDataFormFixture, DBMemoEditsAMemoField) {
     EXPECT_EQ(notes->Text(), "Notes of 2");
 }
 
+TEST_F(TDataFormFixture, DBComboBoxEditsTheTextOrChoosesAnItem) {
+    OpenPeople(2);
+    auto* name = Make<TDBComboBox>("NameCombo", Bounds(10, 10, 150, 21));
+    name->Items()->Add("Alice");
+    name->Items()->Add("Bob");
+    name->SetDataSource(Source);
+    name->SetDataField("NAME");
+    EXPECT_EQ(name->Text(), "Person 1");
+    tk::Click(name, TPoint{10, 10});
+    tk::PressKey(VK_END);
+    tk::TypeText("!");
+    EXPECT_EQ(People->State(), dsEdit);
+    tk::PressKey(VK_ESCAPE);
+    EXPECT_EQ(name->Text(), "Person 1");
+    People->Cancel();
+
+    auto* flag = Make<TDBComboBox>("FlagCombo", Bounds(10, 40, 150, 21));
+    flag->SetStyle(csDropDownList);
+    flag->Items()->Add("Y");
+    flag->Items()->Add("N");
+    flag->SetDataSource(Source);
+    flag->SetDataField("FLAG");
+    EXPECT_EQ(flag->ItemIndex(), 0);
+    People->Next();
+    EXPECT_EQ(flag->ItemIndex(), 1) << "the item equal to the field's text";
+    tk::Click(flag, TPoint{10, 10});
+    tk::PressKey(VK_ESCAPE);  // the click opened the list
+    tk::PressKey(VK_UP);
+    EXPECT_EQ(flag->ItemIndex(), 0);
+    EXPECT_EQ(People->State(), dsEdit) << "choosing an item edits the record";
+    People->Post();
+    EXPECT_EQ(People->FieldByName("FLAG")->AsString(), "Y");
+
+    Source->SetAutoEdit(false);
+    tk::PressKey(VK_DOWN);
+    EXPECT_EQ(flag->ItemIndex(), 0) << "a record that cannot be edited takes the choice back";
+    EXPECT_EQ(People->State(), dsBrowse);
+    People->Edit();
+    People->FieldByName("FLAG")->SetAsString("?");
+    EXPECT_EQ(flag->ItemIndex(), -1) << "no item for a text that is not in the list";
+    People->Cancel();
+}
+
 // ---- the navigator ----
 
 namespace {
@@ -365,6 +409,11 @@ TEST_F(TDataFormFixture, TheControlsComeBackFromAFormDescription) {
     auto* memo = Make<TDBMemo>("Notes", Bounds(10, 80, 150, 60));
     memo->SetDataSource(Source);
     memo->SetDataField("NOTES");
+    auto* combo = Make<TDBComboBox>("Combo", Bounds(200, 10, 100, 21));
+    combo->SetStyle(csDropDownList);
+    combo->Items()->Add("Y");
+    combo->SetDataSource(Source);
+    combo->SetDataField("FLAG");
     auto* nav = Make<TDBNavigator>("Nav", Bounds(10, 150, 120, 25));
     nav->SetDataSource(Source);
     nav->SetVisibleButtons({nbFirst, nbLast});
@@ -392,6 +441,11 @@ TEST_F(TDataFormFixture, TheControlsComeBackFromAFormDescription) {
     auto* m = dynamic_cast<TDBMemo*>(copy->FindComponent("Notes"));
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->DataField(), "NOTES");
+    auto* cb = dynamic_cast<TDBComboBox*>(copy->FindComponent("Combo"));
+    ASSERT_NE(cb, nullptr) << text1;
+    EXPECT_EQ(cb->Style(), csDropDownList);
+    EXPECT_EQ(cb->DataField(), "FLAG");
+    EXPECT_EQ(cb->Items()->Count(), 1);
     auto* n = dynamic_cast<TDBNavigator*>(copy->FindComponent("Nav"));
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->DataSource(), source);

@@ -61,6 +61,10 @@ protected:
     void KeyDown(Word& key, TShiftState shift) override {
         auto* grid = static_cast<TCustomDBGrid*>(Grid());
         bool ctrl = shift.Contains(ssCtrl);
+        if (key == VK_DELETE && !ctrl && grid && !ReadOnly() && !grid->AcquireEdit()) {
+            key = 0;
+            return;
+        }
         if (key == VK_ESCAPE && Modified()) {
             UpdateContents();
             key = 0;
@@ -74,6 +78,23 @@ protected:
             return;
         }
         TInplaceEdit::KeyDown(key, shift);
+    }
+    void Dispatch(TMessage& m) override {
+        auto* grid = static_cast<TCustomDBGrid*>(Grid());
+        bool changes = m.Msg == WM_CUT || m.Msg == WM_PASTE || m.Msg == WM_CLEAR || m.Msg == WM_UNDO;
+        if (changes && grid && !ReadOnly() && !grid->AcquireEdit()) return;
+        TInplaceEdit::Dispatch(m);
+    }
+
+protected:
+    void KeyPress(char32_t& key) override {
+        auto* grid = static_cast<TCustomDBGrid*>(Grid());
+        bool changes = key >= 32 || key == U'\b';
+        if (changes && grid && !ReadOnly() && !grid->AcquireEdit()) {
+            key = 0;
+            return;
+        }
+        TInplaceEdit::KeyPress(key);
     }
 };
 
@@ -264,9 +285,11 @@ void TCustomDBGrid::UpdateLayout() {
         if (FColumns->Items(i)->Visible()) FVisibleColumns.push_back(FColumns->Items(i));
     Integer indicator = FOptions.Contains(dgIndicator) ? 1 : 0;
     Integer cols = indicator + std::max<Integer>(1, FieldCount());
+    FSyncing = true;
     if (indicator < FixedCols()) SetFixedCols(indicator);
     SetColCount(cols);
     SetFixedCols(indicator);
+    FSyncing = false;
     if (indicator) SetColWidths(0, cIndicatorWidth);
     for (Integer i = 0; i < FieldCount(); ++i) SetColWidths(indicator + i, FVisibleColumns[static_cast<std::size_t>(i)]->Width());
     if (FieldCount() == 0) SetColWidths(indicator, DefaultColWidth());
@@ -279,11 +302,14 @@ void TCustomDBGrid::UpdateRowCount() {
     Integer titleHeight = titles ? RowHeights(0) + GridLineWidth() : 0;
     Integer available = ClientHeight() - titleHeight;
     Integer rows = std::max<Integer>(1, available / (DefaultRowHeight() + GridLineWidth()));
-    if (titles < FixedRows()) SetFixedRows(titles);
-    bool locked = FLayoutLock;
+    bool locked = FLayoutLock, syncing = FSyncing;
     FLayoutLock = true;
+    // The grid clamps its current row to the new count; the record stays where it is.
+    FSyncing = true;
+    if (titles < FixedRows()) SetFixedRows(titles);
     SetRowCount(titles + rows);
     SetFixedRows(titles);
+    FSyncing = syncing;
     // The dataset keeps as many records as show; its layout event comes back here.
     FDataLink->SetBufferCount(static_cast<int>(rows));
     FLayoutLock = locked;
@@ -346,6 +372,7 @@ void TCustomDBGrid::UpdateScrollRange() {
 // ---- following the dataset ----
 
 void TCustomDBGrid::LinkActive(bool active) {
+    if (IsDestroying()) return;
     if (!active) {
         HideEditor();
         FSelectedRows.Clear();
@@ -359,6 +386,7 @@ void TCustomDBGrid::LinkActive(bool active) {
 }
 
 void TCustomDBGrid::DataChanged() {
+    if (IsDestroying()) return;
     UpdateActive();
     Invalidate();
     if (EditorMode() && InplaceEditor() && !InplaceEditor()->Modified())
@@ -366,6 +394,7 @@ void TCustomDBGrid::DataChanged() {
 }
 
 void TCustomDBGrid::Scroll(int) {
+    if (IsDestroying()) return;
     UpdateActive();
     Invalidate();
     if (EditorMode() && InplaceEditor()) {
@@ -375,18 +404,21 @@ void TCustomDBGrid::Scroll(int) {
 }
 
 void TCustomDBGrid::EditingChanged() {
+    if (IsDestroying()) return;
     InvalidateIndicator();
     if (EditorMode() && InplaceEditor() && !InplaceEditor()->Modified())
         static_cast<TDBGridInplaceEdit*>(InplaceEditor())->Refresh();
 }
 
 void TCustomDBGrid::RecordChanged(TField* field) {
+    if (IsDestroying()) return;
     InvalidateRow(Row());
     if (EditorMode() && InplaceEditor() && !InplaceEditor()->Modified() && (!field || field == SelectedField()))
         static_cast<TDBGridInplaceEdit*>(InplaceEditor())->Refresh();
 }
 
 void TCustomDBGrid::LayoutChanged() {
+    if (IsDestroying()) return;
     if (!FLayoutLock) UpdateLayout();
     DataChanged();
 }
@@ -463,9 +495,11 @@ bool TCustomDBGrid::CanEditShow() {
 }
 
 bool TCustomDBGrid::CanEditModify() {
+    // Whether the cell could change; the record goes into edit mode at the first key.
     TColumn* c = ColumnAt(Col());
-    if (!c || c->ReadOnly() || !c->Field() || !c->Field()->CanModify()) return false;
-    return AcquireEdit();
+    TDataSet* ds = FDataLink->DataSet();
+    return c && !c->ReadOnly() && c->Field() && c->Field()->CanModify() && !FReadOnly && ds && ds->CanModify() &&
+           !FDataLink->ReadOnly();
 }
 
 std::string TCustomDBGrid::GetEditText(Integer col, Integer) {
@@ -658,7 +692,8 @@ void TCustomDBGrid::Dispatch(TMessage& m) {
         return;
     case WM_VSCROLL: {
         Word code = LOWORD(static_cast<std::uintptr_t>(m.WParam));
-        Integer pos = code == SB_THUMBPOSITION || code == SB_THUMBTRACK
+        // A dragged thumb's position does not fit the message's 16 bits.
+        Integer pos = (code == SB_THUMBPOSITION || code == SB_THUMBTRACK) && FBars.Tracking()
                           ? FBars.TrackPos(true)
                           : static_cast<std::int16_t>(HIWORD(static_cast<std::uintptr_t>(m.WParam)));
         VertScroll(code, pos);
@@ -825,10 +860,5 @@ void TDBGrid::Publish(TPublisher<TDBGrid>& p) {
                                  "OnKeyDown", "OnKeyPress", "OnKeyUp", "OnStartDrag"});
     p.Property("OnTitleClick", &TDBGrid::GetOnTitleClick, &TDBGrid::SetOnTitleClick);
 }
-
-const bool DBGridRegistered = [] {
-    RegisterClasses({TDBGrid::StaticClass()});
-    return true;
-}();
 
 } // namespace vcl

@@ -226,6 +226,13 @@ void TDataSet::SetBookmarkFlag(std::uint8_t* buffer, TBookmarkFlag flag) const {
 
 void TDataSet::AllocateBuffers(int count) {
     count = std::max(count, 1);
+    // A smaller window drops the records before the active one first: the current record stays.
+    if (int drop = std::min(FActiveRecord - (count - 1), FRecordCount); drop > 0) {
+        std::rotate(FBuffers.begin(), FBuffers.begin() + drop, FBuffers.begin() + FRecordCount);
+        FRecordCount -= drop;
+        FActiveRecord -= drop;
+        FCurrentRecord = FCurrentRecord >= drop ? FCurrentRecord - drop : -1;
+    }
     // One spare buffer past the window takes the record being fetched.
     FBuffers.resize(static_cast<size_t>(count) + 1);
     for (auto& b : FBuffers) b.resize(static_cast<size_t>(FBufferSize));

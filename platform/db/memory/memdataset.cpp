@@ -161,7 +161,13 @@ int TMemoryDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) con
 }
 
 Integer TMemoryDataSet::GetRecNoUnfiltered() const {
-    return FCursor >= 0 && FCursor < static_cast<Int64>(FOrder.size()) ? static_cast<Integer>(FCursor + 1) : -1;
+    // The number of the record the fields read; the cursor runs ahead to fill the window.
+    const std::uint8_t* active = ActiveBuffer();
+    if (!active || GetBookmarkFlag(active) != bfCurrent) return -1;
+    auto id = static_cast<std::uint32_t>(GetBookmarkData(active));
+    if (id < FOrder.size() && FOrder[id] == id) return static_cast<Integer>(id + 1);
+    Int64 pos = PositionOf(id);
+    return pos < 0 ? -1 : static_cast<Integer>(pos + 1);
 }
 
 void TMemoryDataSet::InternalInsert() {
