@@ -118,6 +118,7 @@ TDbfTable::TLockGuard::~TLockGuard() {
 }
 
 void TDbfTable::RefreshShared() {
+    FCacheCount = 0;
     FStructure.RecordCount = static_cast<std::uint32_t>(ReadCount());
     if (FMemo) FMemo->Refresh();
     if (FMdx) FMdx->Refresh();
@@ -295,8 +296,7 @@ std::int32_t TDbfTable::ReadCount() {
 }
 
 std::int32_t TDbfTable::PhysicalRecordCount() {
-    CheckActive();
-    if (!FExclusive) FStructure.RecordCount = static_cast<std::uint32_t>(ReadCount());
+    Revalidate();
     return static_cast<std::int32_t>(FStructure.RecordCount);
 }
 
@@ -318,41 +318,56 @@ std::int64_t TDbfTable::RecordOffset(std::int32_t recNo) const {
 
 // ---- reading ----
 
-bool TDbfTable::ReadNative(std::int32_t recNo, std::vector<std::uint8_t>& rec) {
+const std::uint8_t* TDbfTable::NativeRecord(std::int32_t recNo) {
     CheckRecNo(recNo);
     const size_t len = FStructure.RecordLength;
-    rec.resize(len);
     ++FStats.RecordReads;
-    if (FExclusive) {
-        if (recNo < FCacheFirst || recNo >= FCacheFirst + FCacheCount) {
-            std::int32_t fit = static_cast<std::int32_t>(std::max<size_t>(1, kCacheBytes / len));
-            std::int32_t count = std::min<std::int32_t>(fit, static_cast<std::int32_t>(FStructure.RecordCount) - recNo + 1);
-            FCache.resize(static_cast<size_t>(count) * len);
-            std::string what = "record " + std::to_string(recNo);
-            FFile.ReadAt(RecordOffset(recNo), FCache.data(), FCache.size(), DBIERR_FILECORRUPT, what.c_str());
-            FCacheFirst = recNo;
-            FCacheCount = count;
+    if (recNo < FCacheFirst || recNo >= FCacheFirst + FCacheCount) {
+        // Blocks only for runs of records: a read that continues the last block forwards
+        // or backwards. Any other read takes the one record, so that index order and
+        // look-ups do not read 64 KB per record.
+        const std::int32_t fit = static_cast<std::int32_t>(std::max<size_t>(1, kCacheBytes / len));
+        const auto count = static_cast<std::int32_t>(FStructure.RecordCount);
+        std::int32_t first = recNo, n = 1;
+        if (recNo == FReadEnd) {
+            n = std::min(fit, count - recNo + 1);
+        } else if (recNo + 1 == FReadFirst) {
+            first = std::max(1, recNo - fit + 1);
+            n = recNo - first + 1;
         }
-        std::memcpy(rec.data(), FCache.data() + static_cast<size_t>(recNo - FCacheFirst) * len, len);
-    } else {
-        std::string what = "record " + std::to_string(recNo);
-        FFile.ReadAt(RecordOffset(recNo), rec.data(), len, DBIERR_FILECORRUPT, what.c_str());
+        FCache.resize(static_cast<size_t>(n) * len);
+        FCacheCount = 0;
+        std::string what = "record " + std::to_string(first);
+        FFile.ReadAt(RecordOffset(first), FCache.data(), FCache.size(), DBIERR_FILECORRUPT, what.c_str());
+        FCacheFirst = FReadFirst = first;
+        FCacheCount = n;
+        FReadEnd = first + n;
     }
+    return FCache.data() + static_cast<size_t>(recNo - FCacheFirst) * len;
+}
+
+bool TDbfTable::ReadNative(std::int32_t recNo, std::vector<std::uint8_t>& rec) {
+    const std::uint8_t* p = NativeRecord(recNo);
+    rec.assign(p, p + FStructure.RecordLength);
     return true;
 }
 
-bool TDbfTable::IsDeleted(std::int32_t recNo) {
-    std::vector<std::uint8_t> rec;
-    ReadNative(recNo, rec);
-    return rec[0] == kRecordDeleted;
+void TDbfTable::Revalidate() {
+    CheckActive();
+    if (FExclusive) return;
+    FCacheCount = 0;
+    FStructure.RecordCount = static_cast<std::uint32_t>(ReadCount());
 }
+
+std::int32_t TDbfTable::KnownRecordCount() const { return static_cast<std::int32_t>(FStructure.RecordCount); }
+
+bool TDbfTable::IsDeleted(std::int32_t recNo) { return NativeRecord(recNo)[0] == kRecordDeleted; }
 
 bool TDbfTable::ReadRecord(std::int32_t recNo, std::uint8_t* buffer, std::span<const TFieldSlot> slots) {
     CheckActive();
     FCodec->CheckSlots(slots);
-    std::vector<std::uint8_t> rec;
-    ReadNative(recNo, rec);
-    FCodec->Decode(rec.data(), buffer, slots);
+    const std::uint8_t* rec = NativeRecord(recNo);
+    FCodec->Decode(rec, buffer, slots);
     return rec[0] == kRecordDeleted;
 }
 
@@ -547,6 +562,7 @@ void TDbfTable::DeleteRecord(std::int32_t recNo) {
     std::uint8_t flag = kRecordDeleted;
     TouchDate();
     FFile.WriteAt(RecordOffset(recNo), &flag, 1);
+    if (!FExclusive) FCacheCount = 0;
     if (recNo >= FCacheFirst && recNo < FCacheFirst + FCacheCount)
         FCache[static_cast<size_t>(recNo - FCacheFirst) * FStructure.RecordLength] = flag;
 }
@@ -576,13 +592,17 @@ void TDbfTable::LockRecord(std::int32_t recNo) {
         DBIError(DBIERR_RECLOCKED, "Record " + std::to_string(recNo) + " of table '" + FPath +
                                        "' is locked by another user");
     FLocks.insert(recNo);
+    if (!FExclusive) FCacheCount = 0;  // what the lock protects is read anew
 }
 
 void TDbfTable::UnlockRecord(std::int32_t recNo) {
     CheckActive();
     if (!FLocks.erase(recNo))
         DBIError(DBIERR_UNLOCKFAILED, "Record " + std::to_string(recNo) + " of table '" + FPath + "' is not locked");
-    if (!FExclusive) FFile.UnlockRange(RecordLockOffset(recNo), 1);
+    if (!FExclusive) {
+        FFile.UnlockRange(RecordLockOffset(recNo), 1);
+        FCacheCount = 0;
+    }
 }
 
 void TDbfTable::Flush() {
@@ -592,6 +612,7 @@ void TDbfTable::Flush() {
     if (FMdx) FMdx->Sync();
     ClearIndexDirty();
     FFile.Sync();
+    if (!FExclusive) FCacheCount = 0;
 }
 
 void TDbfTable::MarkIndexDirty() {
