@@ -436,8 +436,22 @@ void TDbfTable::WriteNative(std::int32_t recNo, const std::uint8_t* rec, bool ap
     } else {
         FFile.WriteAt(RecordOffset(recNo), rec, len);
     }
-    if (recNo >= FCacheFirst && recNo < FCacheFirst + FCacheCount)
+    if (recNo >= FCacheFirst && recNo < FCacheFirst + FCacheCount) {
         std::memcpy(FCache.data() + static_cast<size_t>(recNo - FCacheFirst) * len, rec, len);
+    } else if (append) {
+        // What this open just wrote under its lock is what the file holds: the record
+        // joins the cache, so that going to it after the append reads nothing.
+        if (FCacheCount == 0 || recNo != FCacheFirst + FCacheCount ||
+            static_cast<size_t>(FCacheCount + 1) * len > std::max(kCacheBytes, len)) {
+            FCache.clear();
+            FCacheFirst = recNo;
+            FCacheCount = 0;
+        }
+        FCache.insert(FCache.end(), rec, rec + len);
+        ++FCacheCount;
+        FReadFirst = FCacheFirst;
+        FReadEnd = recNo + 1;
+    }
 }
 
 void TDbfTable::WriteHeaderCount() {
@@ -609,6 +623,7 @@ void TDbfTable::Flush() {
     CheckActive();
     if (FReadOnly) return;
     if (FMemo) FMemo->Sync();
+    if (FMdx && !FIndexSuspect) FMdx->WritePending();
     if (FMdx) FMdx->Sync();
     ClearIndexDirty();
     FFile.Sync();
@@ -616,7 +631,9 @@ void TDbfTable::Flush() {
 }
 
 void TDbfTable::MarkIndexDirty() {
-    if (!FMdx || FIndexDirty) return;
+    if (!FMdx) return;
+    FMdx->SetHeadersDeferred(FExclusive);  // the mark stays until Flush or Close there
+    if (FIndexDirty) return;
     std::uint8_t one = 1;
     FFile.WriteAt(kOffTransaction, &one, 1);
     FIndexDirty = true;
@@ -624,6 +641,7 @@ void TDbfTable::MarkIndexDirty() {
 
 void TDbfTable::ClearIndexDirty() {
     if (!FIndexDirty || FIndexSuspect) return;
+    if (FMdx) FMdx->WritePending();  // the tag headers before the mark goes
     std::uint8_t zero = 0;
     FFile.WriteAt(kOffTransaction, &zero, 1);
     FIndexDirty = false;
