@@ -233,11 +233,16 @@ void TDbfCodec::DecodeField(const TDbfField& f, const std::uint8_t* rec, std::ui
         }
         if (f.Type == 'C')
             while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == 0)) --n;
-        std::string text;
-        FCodePage.Decode(reinterpret_cast<const char*>(p), static_cast<size_t>(n), text);
-        size_t len = utf8::CutAt(text, static_cast<size_t>(s.Size));
         std::memset(out, 0, static_cast<size_t>(s.DataSize));
-        std::memcpy(out, text.data(), len);
+        std::int32_t ascii = 0;
+        while (ascii < n && p[ascii] < 0x80) ++ascii;
+        if (ascii == n) {  // the same bytes in every code page and in UTF-8
+            std::memcpy(out, p, static_cast<size_t>(std::min(n, s.Size)));
+        } else {
+            std::string text;
+            FCodePage.Decode(reinterpret_cast<const char*>(p), static_cast<size_t>(n), text);
+            std::memcpy(out, text.data(), utf8::CutAt(text, static_cast<size_t>(s.Size)));
+        }
         setNull(n == 0);
         return;
     }
