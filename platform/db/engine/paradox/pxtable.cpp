@@ -181,6 +181,7 @@ void TPxTable::OpenSecondaries() {
 }
 
 void TPxTable::Close() {
+    FFresh = false;
     for (auto& s : FSecondaries) {
         s->Y.Close();
         s->X.Close();
@@ -204,6 +205,7 @@ TPxKeyComparer TPxTable::PrimaryComparer() const {
 }
 
 void TPxTable::ExpectWritable(bool exclusive) {
+    FFresh = false;
     if (!Active()) PxRaise(TPxError::InvalidRequest, FPath, "Table is not open");
     if (FOptions.ReadOnly) PxRaise(TPxError::InvalidRequest, FPath, "Table is open for reading only");
     if (exclusive && !FOptions.Exclusive) PxRaise(TPxError::InvalidRequest, FPath, "Table must be opened exclusively");
@@ -233,8 +235,10 @@ void TPxTable::Refresh() {
 
 std::int64_t TPxTable::RecordCount() {
     if (!Active()) return 0;
+    if (FFresh) return FData.RecordCount();
     TGuard guard(FOptions.Exclusive, FData.File().Handle(), FPath, false);
     Refresh();
+    FFresh = true;
     return FData.RecordCount();
 }
 
@@ -316,9 +320,17 @@ std::int64_t TPxTable::RecordOfEntry(TSecondary& s, std::int64_t xpos, std::vect
 
 TPxRecord TPxTable::Read(int index, std::int64_t pos) {
     if (!Active()) PxRaise(TPxError::InvalidRequest, FPath, "Table is not open");
+    TPxRecord r;
+    // The block read last under the lock answers without it while the view is fresh.
+    if (index == 0 && FFresh && pos >= 0 && pos < FData.RecordCount() && FData.HoldsInMemory(pos)) {
+        r.Data = FData.Read(pos);
+        r.Position = pos;
+        r.Original = r.Data;
+        return r;
+    }
     TGuard guard(FOptions.Exclusive, FData.File().Handle(), FPath, false);
     Refresh();
-    TPxRecord r;
+    FFresh = true;
     if (index == 0) {
         if (pos < 0 || pos >= FData.RecordCount())
             PxRaise(TPxError::InvalidRequest, FPath, "Record " + std::to_string(pos + 1) + " does not exist");

@@ -114,7 +114,13 @@ public:
     int FileVersion() const { return FData.Header().Version; }
     std::uint32_t AutoIncValue() const { return FData.Header().AutoInc; }
 
+    // Shared opens: the count and the records of the data block read last are taken as
+    // they were when this open last looked at the file under the family lock, until
+    // Invalidate or any write through this open. Reads of other blocks, of secondary
+    // indexes and writes lock and look again as before.
     std::int64_t RecordCount();
+    // The next read takes the family lock and brings the view up to date.
+    void Invalidate() { FFresh = false; }
     // Index 0 is the primary order (file order for unkeyed tables); 1.. the secondaries.
     int IndexCount() const { return 1 + static_cast<int>(FSecondaries.size()); }
     TPxIndexInfo Index(int index) const;
@@ -211,6 +217,7 @@ private:
     std::vector<std::unique_ptr<TSecondary>> FSecondaries;
     bool FIndexesStale = false;
     bool FRebuilding = false; // rebuilt index files are synced before they replace the old
+    bool FFresh = false;      // the view matches the file as of the last family lock (see RecordCount)
 };
 
 } // namespace vcl::paradox
