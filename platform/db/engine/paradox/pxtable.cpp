@@ -113,7 +113,7 @@ void TPxTable::OpenPrimaryIndex() {
     std::string px = PxFindCompanion(FPath, "PX");
     if (px.empty()) return;
     try {
-        FPrimary.Open(px, FData, KeyFieldCount());
+        FPrimary.Open(px, FData, KeyFieldCount(), !FOptions.ReadOnly);
         FPrimaryValid = FPrimary.Matches(FData);
     } catch (const EPxError& e) {
         // The .PX is derived from the .DB: a damaged one is rebuilt, or not used.
@@ -169,7 +169,7 @@ void TPxTable::OpenSecondaries() {
         s->X.SetComparer(TPxKeyComparer(parts));
         if (!name.IndexFile.empty() && !FIndexesStale) {
             try {
-                s->Y.Open(name.IndexFile, s->X, nsec + nkey);
+                s->Y.Open(name.IndexFile, s->X, nsec + nkey, !FOptions.ReadOnly);
                 s->YValid = s->Y.Matches(s->X);
             } catch (const EPxError& e) {
                 if (e.Kind() != TPxError::Corrupt) throw;
@@ -223,7 +223,7 @@ void TPxTable::Refresh() {
         s->YValid = false;
         if (!s->Info.IndexFile.empty() && !FIndexesStale) {
             try {
-                s->Y.Open(s->Info.IndexFile, s->X, s->X.Header().KeyFields);
+                s->Y.Open(s->Info.IndexFile, s->X, s->X.Header().KeyFields, !FOptions.ReadOnly);
                 s->YValid = s->Y.Matches(s->X);
             } catch (const EPxError& e) {
                 if (e.Kind() != TPxError::Corrupt) throw;

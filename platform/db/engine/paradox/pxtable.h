@@ -202,8 +202,15 @@ private:
     void WriteBlobs(TPxRecord& record, std::vector<std::uint32_t>& written);
     void FreeBlobsOf(const std::vector<std::uint8_t>& data, const std::vector<int>& fields);
     void Rewrite(const std::vector<std::uint8_t>& records); // replaces the .DB, then the indexes
+    // Where a change went in a data file: its chain length before, the block after.
+    struct TTreeSpot {
+        std::size_t ChainBefore = 0;
+        std::uint16_t Block = 0;
+    };
     void BeginChange();
-    void EndChange();
+    // The indexes after a change; `spots` (the .DB first, then each secondary's .X) let a
+    // change inside one block adjust the tree in place.
+    void EndChange(const std::vector<TTreeSpot>& spots = {});
     std::uint64_t Identity(const TPxRecord& record) const;
     std::string Companion(const std::string& extension) const;
     std::string FieldLabel(int field) const;
