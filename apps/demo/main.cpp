@@ -112,6 +112,9 @@ int RunTour(demo::TMainForm& form, const demo::TDemoTables& tables, const std::s
     tour.Step("The customers table opens");
     for (int i = 0; i < 3; ++i) tour.ClickNavigator(nbNext);
     tour.Step("Three times Next");
+    testkit::Click(form.Grid());
+    for (int i = 0; i < 5; ++i) testkit::PressKey(VK_NEXT);
+    tour.Step("The grid paged down five times");
     tour.ClickNavigator(nbLast);
     tour.Step("Last");
     tour.ClickNavigator(nbFirst);

@@ -10,8 +10,8 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
     SetName("MainForm");
     SetCaption("Zorva Demo - Customers");
     SetPosition(poScreenCenter);
-    SetClientWidth(560);
-    SetClientHeight(300);
+    SetClientWidth(760);
+    SetClientHeight(420);
 
     FCustomers = new TTable(this);
     FCustomers->SetName("Customers");
@@ -36,7 +36,7 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
     FNavigator = new TDBNavigator(this);
     FNavigator->SetName("Navigator");
     FNavigator->SetParent(top);
-    FNavigator->SetBounds(250, 8, 300, 25);
+    FNavigator->SetBounds(450, 8, 300, 25);
     FNavigator->SetDataSource(FSource);
 
     auto* bottom = new TPanel(this);
@@ -53,14 +53,15 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
     auto* print = new TButton(this);
     print->SetName("PrintButton");
     print->SetParent(bottom);
-    print->SetBounds(440, 8, 110, 25);
+    print->SetBounds(640, 8, 110, 25);
     print->SetCaption("&Print list");
     print->SetOnClick([this](TObject*) { PrintCustomerList(); });
 
     FDetails = new TPanel(this);
     FDetails->SetName("Details");
     FDetails->SetParent(this);
-    FDetails->SetAlign(alClient);
+    FDetails->SetAlign(alRight);
+    FDetails->SetWidth(300);
     FDetails->SetCaption("");
     AddCaption(FDetails, "Customer no.", 20);
     auto* number = new TDBText(this);
@@ -70,9 +71,9 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
     number->SetDataSource(FSource);
     number->SetDataField("CUSTNO");
     AddCaption(FDetails, "&Name", 50);
-    AddEdit("NameEdit", "NAME", 48, 260);
+    AddEdit("NameEdit", "NAME", 48, 170);
     AddCaption(FDetails, "&City", 80);
-    AddEdit("CityEdit", "CITY", 78, 180);
+    AddEdit("CityEdit", "CITY", 78, 150);
     AddCaption(FDetails, "Customer &since", 110);
     AddEdit("SinceEdit", "SINCE", 108, 100);
     auto* active = new TDBCheckBox(this);
@@ -82,6 +83,12 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
     active->SetCaption("&Active");
     active->SetDataSource(FSource);
     active->SetDataField("ACTIVE");
+
+    FGrid = new TDBGrid(this);
+    FGrid->SetName("CustomerGrid");
+    FGrid->SetParent(this);
+    FGrid->SetAlign(alClient);
+    FGrid->SetDataSource(FSource);
 }
 
 TLabel* TMainForm::AddCaption(TWinControl* parent, const std::string& text, int top) {

@@ -1,10 +1,11 @@
 #pragma once
-// The demo's main form: the customers table with a navigator, the current customer's
-// fields, and a printed customer list.
+// The demo's main form: the customers table in a grid with a navigator, the current
+// customer's fields, and a printed customer list.
 
 #include <string>
 
 #include "db/controls/dbctrls.h"
+#include "db/controls/dbgrid.h"
 #include "db/controls/dbnavigator.h"
 #include "db/core/datasource.h"
 #include "db/tables/table.h"
@@ -28,6 +29,7 @@ public:
 
     vcl::TTable* Customers() const { return FCustomers; }
     vcl::TDBNavigator* Navigator() const { return FNavigator; }
+    vcl::TDBGrid* Grid() const { return FGrid; }
 
 private:
     vcl::TLabel* AddCaption(vcl::TWinControl* parent, const std::string& text, int top);
@@ -37,6 +39,7 @@ private:
     vcl::TTable* FCustomers = nullptr;
     vcl::TDataSource* FSource = nullptr;
     vcl::TPanel* FDetails = nullptr;
+    vcl::TDBGrid* FGrid = nullptr;
     vcl::TDBNavigator* FNavigator = nullptr;
     vcl::TLabel* FStatus = nullptr;
 };
