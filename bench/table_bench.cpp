@@ -77,9 +77,15 @@ struct TFigures {
 };
 std::map<int, TFigures> gFigures;
 
-std::unique_ptr<TTable> OpenTable(int driver) {
+// The table of `driver`, open, in natural order unless `indexed`.
+std::unique_ptr<TTable> OpenTable(int driver, bool indexed, const std::string& filter = "") {
     auto t = std::make_unique<TTable>(nullptr);
     t->SetTableName(TableFile(driver));
+    t->SetDefaultIndex(indexed);
+    if (!filter.empty()) {
+        t->SetFilter(filter);
+        t->SetFiltered(true);
+    }
     t->Open();
     return t;
 }
@@ -119,10 +125,7 @@ void BM_TableAppend(benchmark::State& state) {
 
 void BM_TableScan(benchmark::State& state) {
     const int driver = static_cast<int>(state.range(0));
-    auto t = OpenTable(driver);
-    t->SetDefaultIndex(false);
-    t->Close();
-    t->Open();
+    auto t = OpenTable(driver, false);
     TField* name = t->FieldByName("NAME");
     TField* qty = t->FieldByName("QTY");
     long long rows = 0, sum = 0;
@@ -142,12 +145,7 @@ void BM_TableScan(benchmark::State& state) {
 
 void BM_TableFilter(benchmark::State& state) {
     const int driver = static_cast<int>(state.range(0));
-    auto t = OpenTable(driver);
-    t->SetDefaultIndex(false);
-    t->Close();
-    t->SetFilter("NAME = 'Sm*' and QTY > 5");
-    t->SetFiltered(true);
-    t->Open();
+    auto t = OpenTable(driver, false, "NAME = 'Sm*' and QTY > 5");
     long long matches = 0;
     for (auto _ : state) {
         matches = 0;
@@ -160,7 +158,7 @@ void BM_TableFilter(benchmark::State& state) {
 
 void BM_TableFindKey(benchmark::State& state) {
     const int driver = static_cast<int>(state.range(0));
-    auto t = OpenTable(driver);
+    auto t = OpenTable(driver, true);
     t->SetIndexName(driver == 1 ? "" : "ID");
     TField* id = t->FieldByName("ID");
     std::mt19937 random(7);
@@ -180,7 +178,7 @@ void BM_TableFindKey(benchmark::State& state) {
 
 // Index pages read by FindKey, measured apart from the timing loop.
 double PagesPerFindKey(int driver) {
-    auto t = OpenTable(driver);
+    auto t = OpenTable(driver, true);
     t->SetIndexName(driver == 1 ? "" : "ID");
     std::mt19937 random(11);
     std::uniform_int_distribution<int> pick(1, kRows);

@@ -5,9 +5,9 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset release
 cmake --build --preset release -j "$(nproc)"
-demo=build/release/apps/demo/zorva_demo
-if [ -x "$demo" ]; then
-  exec "$demo" "$@"
+# In a window when a display is there; otherwise a scripted tour through the headless
+# backend whose screenshots, printout and report land in out/demo.
+if [ -n "${DISPLAY:-}" ]; then
+  exec build/release/apps/demo/zorva_demo "$@"
 fi
-echo "Built the class library. The demo application arrives with the first components;"
-echo "until then 'scripts/test.sh' shows what works."
+exec build/release/apps/demo/zorva_demo --output out/demo "$@"

@@ -13,7 +13,7 @@ packages=(
   # postgresql: the server binaries the SQL tests start a server of their own with
   libsqlite3-dev sqlite3 libpq-dev postgresql
   locales
-  xvfb xdotool x11-apps imagemagick poppler-utils
+  xvfb xdotool x11-apps x11-utils xclip imagemagick poppler-utils
   python3-dbfread libdbd-xbase-perl
   clang-14 libclang-rt-14-dev
   libcups2-dev cups cups-filters

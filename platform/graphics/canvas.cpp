@@ -8,41 +8,18 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include "graphics/detail/canvaschange.h"
 #include "graphics/detail/fontsystem.h"
 #include "graphics/detail/raster.h"
 #include "graphics/graphic.h"
 
 namespace vcl {
 
-// Fires OnChanging before and OnChange after the outermost drawing operation.
-class TCanvasChange {
-public:
-    explicit TCanvasChange(TCanvas& canvas) : FCanvas(canvas), FExceptions(std::uncaught_exceptions()) {
-        if (FCanvas.FChangeDepth++ == 0) FCanvas.Changing();
-    }
-    TCanvasChange(const TCanvasChange&) = delete;
-    ~TCanvasChange() noexcept(false) {
-        if (--FCanvas.FChangeDepth == 0 && std::uncaught_exceptions() == FExceptions) FCanvas.Changed();
-    }
-
-private:
-    TCanvas& FCanvas;
-    int FExceptions;
-};
-
 namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-class TCairoSave {
-public:
-    explicit TCairoSave(cairo_t* cr) : FCr(cr) { cairo_save(cr); }
-    TCairoSave(const TCairoSave&) = delete;
-    ~TCairoSave() { cairo_restore(FCr); }
-
-private:
-    cairo_t* FCr;
-};
+using detail::TCairoSave;
 
 // The ternary code of each pen mode: P = 0xF0 (pen), D = 0xAA (pixels).
 constexpr std::uint8_t kPenModeCodes[] = {
@@ -164,6 +141,40 @@ struct TPixelRuns {
     }
 };
 
+// A closed ellipse inscribed in the edges (user space).
+void EllipsePath(cairo_t* cr, double l, double t, double r, double b) {
+    if (r <= l || b <= t) return;
+    cairo_save(cr);
+    cairo_translate(cr, (l + r) / 2, (t + b) / 2);
+    cairo_scale(cr, (r - l) / 2, (b - t) / 2);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
+    cairo_close_path(cr);
+    cairo_restore(cr);
+}
+
+// A closed rectangle with elliptic corners of radii rx x ry.
+void RoundRectPath(cairo_t* cr, double l, double t, double r, double b, double rx, double ry) {
+    if (r <= l || b <= t) return;
+    if (rx <= 0 || ry <= 0) {
+        cairo_rectangle(cr, l, t, r - l, b - t);
+        return;
+    }
+    auto corner = [cr, rx, ry](double cx, double cy, double from) {
+        cairo_save(cr);
+        cairo_translate(cr, cx, cy);
+        cairo_scale(cr, rx, ry);
+        cairo_arc(cr, 0, 0, 1, from, from + kPi / 2);
+        cairo_restore(cr);
+    };
+    cairo_new_sub_path(cr);
+    corner(r - rx, t + ry, -kPi / 2);
+    corner(r - rx, b - ry, 0);
+    corner(l + rx, b - ry, kPi / 2);
+    corner(l + rx, t + ry, kPi);
+    cairo_close_path(cr);
+}
+
 std::function<void(cairo_t*)> RectsPath(std::vector<TRect> rects) {
     return [rects = std::move(rects)](cairo_t* cr) {
         for (const TRect& r : rects) cairo_rectangle(cr, r.Left, r.Top, r.Width(), r.Height());
@@ -278,16 +289,6 @@ void RasterPath(cairo_t* cr, cairo_pattern_t* p, cairo_pattern_t* s, std::uint8_
 
 } // namespace
 
-struct TCanvas::TShape {
-    std::function<void(cairo_t*)> Path;
-    bool FromBrush = false;  // the brush's pattern instead of Color
-    TColor Color = clBlack;
-    int Mode = pmCopy;
-    bool Stroke = false;
-    double LineWidth = 1;
-    bool EvenOdd = false;
-    std::vector<double> Dashes;
-};
 
 TCanvas::TCanvas() : FFont(std::make_unique<TFont>()), FPen(std::make_unique<TPen>()), FBrush(std::make_unique<TBrush>()) {}
 
@@ -378,8 +379,8 @@ void TCanvas::PaintShape(const TShape& shape) {
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     cairo_set_fill_rule(cr, shape.EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_set_line_width(cr, shape.LineWidth);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, shape.ButtCaps ? CAIRO_LINE_CAP_BUTT : CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, shape.MiterJoins ? CAIRO_LINE_JOIN_MITER : CAIRO_LINE_JOIN_ROUND);
     if (!shape.Dashes.empty()) cairo_set_dash(cr, shape.Dashes.data(), static_cast<int>(shape.Dashes.size()), 0);
     shape.Path(cr);
 
@@ -470,16 +471,68 @@ void TCanvas::LinePixels(const std::vector<TPoint>& points, bool closed) {
 
 void TCanvas::StrokeOutline(const std::vector<TPoint>& points, bool closed) {
     if (points.size() < 2) return;
+    auto path = [points, closed](cairo_t* cr) {
+        cairo_move_to(cr, points[0].X + 0.5, points[0].Y + 0.5);
+        for (size_t i = 1; i < points.size(); ++i) cairo_line_to(cr, points[i].X + 0.5, points[i].Y + 0.5);
+        if (closed) cairo_close_path(cr);
+    };
+    if (FVector && FPen->Width() == 1 && !DashPattern(FPen->Style()).empty()) {
+        DashedOutline(path);
+        return;
+    }
     TShape shape;
     shape.Stroke = true;
     shape.LineWidth = FPen->Width();
     shape.Color = FPen->Color();
     shape.Mode = FPen->Mode();
-    shape.Path = [points, closed](cairo_t* cr) {
-        cairo_move_to(cr, points[0].X + 0.5, points[0].Y + 0.5);
-        for (size_t i = 1; i < points.size(); ++i) cairo_line_to(cr, points[i].X + 0.5, points[i].Y + 0.5);
-        if (closed) cairo_close_path(cr);
+    // A thin line on paper runs from its first pixel to its last one, like the pixels.
+    shape.ButtCaps = FVector && FPen->Width() == 1;
+    shape.Path = std::move(path);
+    PaintShape(shape);
+}
+
+bool TCanvas::LinesAsPaths() const { return FVector || FPen->Width() > 1; }
+
+bool TCanvas::DashedPen() const { return FPen->Width() == 1 && !DashPattern(FPen->Style()).empty(); }
+
+void TCanvas::VectorShape(const TRect& box, const TEdgePath& path, bool closed) {
+    const bool pen = FPen->Style() != psClear;
+    if (!pen) {
+        // As with pixels, the filled area ends one pixel before the right and bottom.
+        if (closed && BrushPaints() && box.Width() > 1 && box.Height() > 1)
+            FillPath([&](cairo_t* cr) { path(cr, box.Left, box.Top, box.Right - 1, box.Bottom - 1, 0); });
+        return;
+    }
+    const bool dashed = FPen->Width() == 1 && !DashPattern(FPen->Style()).empty();
+    const TRect outer = OutlineBox(box.Left, box.Top, box.Right, box.Bottom);
+    const double w = dashed ? 1 : FPen->Width();
+    auto inset = [&](double d) {
+        return [&path, &outer, d](cairo_t* cr) {
+            path(cr, outer.Left + d, outer.Top + d, outer.Right - d, outer.Bottom - d, d);
+        };
     };
+    if (closed && BrushPaints() && outer.Width() > 2 * w && outer.Height() > 2 * w) FillPath(inset(w));
+    if (outer.Width() < w || outer.Height() < w) return;
+    if (dashed) {
+        DashedOutline(inset(0.5));
+        return;
+    }
+    TShape shape;
+    shape.Stroke = true;
+    shape.LineWidth = w;
+    shape.MiterJoins = true;
+    shape.ButtCaps = !closed;
+    shape.Color = FPen->Color();
+    shape.Mode = FPen->Mode();
+    shape.Path = inset(w / 2);
+    PaintShape(shape);
+}
+
+void TCanvas::FillPath(const std::function<void(cairo_t*)>& path) {
+    TShape shape;
+    shape.FromBrush = true;
+    shape.Mode = FPen->Mode();
+    shape.Path = path;
     PaintShape(shape);
 }
 
@@ -488,6 +541,7 @@ void TCanvas::DashedOutline(const std::function<void(cairo_t*)>& path) {
     shape.Stroke = true;
     shape.Path = path;
     shape.Mode = FPen->Mode();
+    shape.ButtCaps = FVector;
     if (OpaqueBackground() && FPen->Mode() == pmCopy) {
         shape.Color = FBrush->Color();
         PaintShape(shape);
@@ -506,7 +560,11 @@ TRect TCanvas::OutlineBox(Integer left, Integer top, Integer right, Integer bott
 }
 
 void TCanvas::ShapeWithOutline(const TRect& box, const std::function<HRGN(const TRect&)>& region,
-                               const std::function<void(const TRect&)>& dashedOutline) {
+                               const std::function<void(const TRect&)>& dashedOutline, const TEdgePath& vectorPath) {
+    if (FVector) {
+        VectorShape(box, vectorPath);
+        return;
+    }
     const bool pen = FPen->Style() != psClear;
     const bool dashed = FPen->Width() == 1 && !DashPattern(FPen->Style()).empty();
     TRect outer = pen ? OutlineBox(box.Left, box.Top, box.Right, box.Bottom) : box;
@@ -535,7 +593,7 @@ void TCanvas::LineTo(Integer x, Integer y) {
     TCanvasChange change(*this);
     TPoint from = FPenPos;
     if (FPen->Style() != psClear) {
-        if (FPen->Width() > 1) StrokeOutline({from, {x, y}}, false);
+        if (LinesAsPaths()) StrokeOutline({from, {x, y}}, false);
         else LinePixels({from, {x, y}}, false);
     }
     FPenPos = {x, y};
@@ -546,7 +604,7 @@ void TCanvas::Polyline(const std::vector<TPoint>& points) {
     TCanvasChange change(*this);
     Integer phase = FDashPhase;
     FDashPhase = 0;
-    if (FPen->Width() > 1) StrokeOutline(points, false);
+    if (LinesAsPaths()) StrokeOutline(points, false);
     else LinePixels(points, false);
     FDashPhase = phase;
 }
@@ -562,7 +620,8 @@ void TCanvas::Rectangle(Integer left, Integer top, Integer right, Integer bottom
             FDashPhase = 0;
             LinePixels({{r.Left, r.Top}, {r.Right - 1, r.Top}, {r.Right - 1, r.Bottom - 1}, {r.Left, r.Bottom - 1}}, true);
             FDashPhase = phase;
-        });
+        },
+        [](cairo_t* cr, double l, double t, double r, double b, double) { cairo_rectangle(cr, l, t, r - l, b - t); });
 }
 
 void TCanvas::RoundRect(Integer left, Integer top, Integer right, Integer bottom, Integer x3, Integer y3) {
@@ -597,6 +656,11 @@ void TCanvas::RoundRect(Integer left, Integer top, Integer right, Integer bottom
                 corner(l + rx, t + ry, rx, ry, kPi);
                 cairo_close_path(cr);
             });
+        },
+        [x3, y3](cairo_t* cr, double l, double t, double r, double b, double inset) {
+            // Corners stay concentric with the outer outline's.
+            RoundRectPath(cr, l, t, r, b, std::clamp(x3 / 2.0 - inset, 0.0, (r - l) / 2),
+                          std::clamp(y3 / 2.0 - inset, 0.0, (b - t) / 2));
         });
 }
 
@@ -615,7 +679,8 @@ void TCanvas::Ellipse(Integer left, Integer top, Integer right, Integer bottom) 
                 cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
                 cairo_restore(cr);
             });
-        });
+        },
+        [](cairo_t* cr, double l, double t, double r, double b, double) { EllipsePath(cr, l, t, r, b); });
 }
 
 void TCanvas::Polygon(const std::vector<TPoint>& points) {
@@ -636,7 +701,7 @@ void TCanvas::Polygon(const std::vector<TPoint>& points) {
     if (FPen->Style() == psClear) return;
     Integer phase = FDashPhase;
     FDashPhase = 0;
-    if (FPen->Width() > 1) StrokeOutline(points, true);
+    if (LinesAsPaths()) StrokeOutline(points, true);
     else LinePixels(points, true);
     FDashPhase = phase;
 }

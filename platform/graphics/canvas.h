@@ -38,6 +38,9 @@ namespace vcl {
 
 class TGraphic;
 
+// What FloodFill fills: the area of one colour, or everything up to a border colour.
+VCL_ENUM(TFillStyle, fsSurface, fsBorder)
+
 // Raster operations of CopyRect (the classic ternary codes).
 using TCopyMode = Integer;
 constexpr TCopyMode cmBlackness = 0x00000042;
@@ -100,6 +103,25 @@ public:
     void Ellipse(Integer left, Integer top, Integer right, Integer bottom);
     void Ellipse(const TRect& r) { Ellipse(r.Left, r.Top, r.Right, r.Bottom); }
     void Polygon(const std::vector<TPoint>& points);
+
+    // Parts of the ellipse inscribed in (x1, y1, x2, y2), running counter-clockwise from
+    // where the ray from its centre towards (x3, y3) meets it to where the ray towards
+    // (x4, y4) does; two rays in one direction give the whole ellipse. The curve lies on
+    // the pixels of Ellipse's outline. Arc draws the curve with Pen only; Pie adds the two
+    // radii and Chord the line between the ends, and both fill with Brush.
+    void Arc(Integer x1, Integer y1, Integer x2, Integer y2, Integer x3, Integer y3, Integer x4, Integer y4);
+    void Pie(Integer x1, Integer y1, Integer x2, Integer y2, Integer x3, Integer y3, Integer x4, Integer y4);
+    void Chord(Integer x1, Integer y1, Integer x2, Integer y2, Integer x3, Integer y3, Integer x4, Integer y4);
+    // A line from PenPos to the point at `startAngle` degrees on the circle of `radius`
+    // around pixel (x, y), then the circle's arc sweeping `sweepAngle` degrees
+    // (counter-clockwise when positive, a whole circle from 360 on); PenPos moves to the
+    // end of the arc.
+    void AngleArc(Integer x, Integer y, Integer radius, double startAngle, double sweepAngle);
+    // Fills with Brush the 4-connected pixels around (x, y) that have `color` (fsSurface)
+    // or that do not (fsBorder, `color` being the border), within the clip. Nothing when
+    // the start pixel does not qualify. Only image surfaces have pixels to look at: on PDF
+    // and other vector surfaces it draws nothing.
+    void FloodFill(Integer x, Integer y, TColor color, TFillStyle style = fsSurface);
 
     // Fills exactly `rect` with Brush (nothing for bsClear without a pattern bitmap);
     // Pen.Mode does not apply.
@@ -172,8 +194,26 @@ private:
     void LinePixels(const std::vector<TPoint>& points, bool closed);
     void StrokeOutline(const std::vector<TPoint>& points, bool closed);
     void PaintRing(const HRGN& outer, const HRGN& inner);
+    // Adds a closed shape path within the edges l, t, r, b (user space), `inset` from
+    // the outer outline (rounded corners shrink with it).
+    using TEdgePath = std::function<void(cairo_t*, double l, double t, double r, double b, double inset)>;
     void ShapeWithOutline(const TRect& box, const std::function<HRGN(const TRect&)>& region,
-                          const std::function<void(const TRect&)>& dashedOutline);
+                          const std::function<void(const TRect&)>& dashedOutline, const TEdgePath& vectorPath);
+    // Vector surfaces: the shape as paths, filled with Brush and stroked with Pen.
+    // Open shapes (arcs) are stroked only, with flat ends.
+    void VectorShape(const TRect& box, const TEdgePath& path, bool closed = true);
+    enum class TArcKind { Arc, Pie, Chord };
+    // `start` and `sweep` in radians of the unit circle the ellipse is scaled from, y down;
+    // the sweep runs counter-clockwise on screen. Returns the end point's pixel.
+    TPoint ArcShape(TArcKind kind, const TRect& box, double start, double sweep);
+    void ArcFromRays(TArcKind kind, Integer x1, Integer y1, Integer x2, Integer y2, Integer x3, Integer y3, Integer x4,
+                     Integer y4);
+    // Paints the pixels of `region` whose centres pass `keep`: with Brush or with Pen.
+    void PaintRegionWhere(const HRGN& region, const std::function<bool(double, double)>& keep, bool brush);
+    bool DashedPen() const;
+    void FillPath(const std::function<void(cairo_t*)>& path);
+    // Lines are stroked paths (wide pens, vector surfaces) rather than pixel runs.
+    bool LinesAsPaths() const;
     void DashedOutline(const std::function<void(cairo_t*)>& path);
     bool OpaqueBackground() const;
     bool BrushPaints() const;

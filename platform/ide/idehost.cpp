@@ -14,12 +14,14 @@ TIDEHost* GCurrent = nullptr;
 constexpr const char* ClosedProjectsSection = "Closed Projects";
 constexpr const char* ClosedFilesSection = "Closed Files";
 
-TIDEMenuNode* AddSeparator(TIDEMenuNode* menu) { return menu->Add("", "-"); }
+TMenuItemAdapter* AddSeparator(TMenuItemAdapter* menu) { return menu->Add("", "-"); }
 } // namespace
 
 TIDEHost* TIDEHost::Current() { return GCurrent; }
 
-TIDEHost::TIDEHost(TIDEHostOptions options) : FOptions(std::move(options)) {
+TIDEHost::TIDEHost(TIDEHostOptions options)
+    : FOptions(std::move(options)), FMenuOwner(std::make_unique<TComponent>(nullptr)),
+      FMainMenu(new TMainMenu(FMenuOwner.get())), FMenuTree(std::make_unique<TMenuAdapterTree>(FMainMenu)) {
     if (GCurrent) throw EInvalidOperation("A host is running already");
     BuildMenu();
     LoadClosed();
@@ -38,7 +40,7 @@ TIDEHost::~TIDEHost() {
 }
 
 void TIDEHost::BuildMenu() {
-    TIDEMenuNode* file = FMenu.Add("FileMenu", "&File");
+    TMenuItemAdapter* file = FMenu().Add("FileMenu", "&File");
     file->Add("FileNewItem", "&New...");
     file->Add("FileNewApplicationItem", "New Application");
     file->Add("FileNewFormItem", "New &Form");
@@ -60,7 +62,7 @@ void TIDEHost::BuildMenu() {
     AddSeparator(file);
     file->Add("FileExitItem", "E&xit", [this] { Shutdown(); });
 
-    TIDEMenuNode* edit = FMenu.Add("EditMenu", "&Edit");
+    TMenuItemAdapter* edit = FMenu().Add("EditMenu", "&Edit");
     edit->Add("EditUndoItem", "&Undo");
     edit->Add("EditRedoItem", "&Redo");
     AddSeparator(edit);
@@ -70,21 +72,21 @@ void TIDEHost::BuildMenu() {
     edit->Add("EditDeleteItem", "&Delete");
     edit->Add("EditSelectAllItem", "Se&lect All");
 
-    TIDEMenuNode* view = FMenu.Add("ViewMenu", "&View");
+    TMenuItemAdapter* view = FMenu().Add("ViewMenu", "&View");
     view->Add("ViewObjectInspectorItem", "&Object Inspector");
     view->Add("ViewComponentPaletteItem", "Component &Palette");
 
-    TIDEMenuNode* project = FMenu.Add("ProjectMenu", "&Project");
+    TMenuItemAdapter* project = FMenu().Add("ProjectMenu", "&Project");
     project->Add("ProjectAddItem", "&Add to Project...");
     project->Add("ProjectRemoveItem", "&Remove from Project...");
 
-    TIDEMenuNode* component = FMenu.Add("ComponentMenu", "&Component");
+    TMenuItemAdapter* component = FMenu().Add("ComponentMenu", "&Component");
     component->Add("ComponentInstallPackagesItem", "Install &Packages...");
 
-    TIDEMenuNode* tools = FMenu.Add("ToolsMenu", "&Tools");
+    TMenuItemAdapter* tools = FMenu().Add("ToolsMenu", "&Tools");
     tools->Add("ToolsOptionsItem", "&Environment Options...");
 
-    TIDEMenuNode* help = FMenu.Add("HelpMenu", "&Help");
+    TMenuItemAdapter* help = FMenu().Add("HelpMenu", "&Help");
     help->Add("HelpContentsItem", "&Contents");
     help->Add("HelpExpertsSeparator", "-");
     help->Add("HelpAboutItem", "&About...");
@@ -171,7 +173,7 @@ void TIDEHost::RegisterExpert(TIExpert* expert, HMODULE module) {
     TExpertRec rec{expert, module, nullptr};
     if (expert->GetStyle() == esStandard) {
         // A standard expert's item goes into the Help menu, before the separator above About.
-        TIDEMenuItem* separator = FMenu.Find("HelpExpertsSeparator");
+        TIDEMenuItem* separator = FMenu().Find("HelpExpertsSeparator");
         TIDEMenuItem* help = separator->Parent();
         TIDEMenuItem* item = help->InsertNew(separator->MenuIndex());
         item->SetCaption(expert->GetMenuText());
@@ -259,7 +261,7 @@ std::string TIDEHost::GetUnitName(int index) {
     return FFiles[static_cast<std::size_t>(index)];
 }
 
-TIMainMenuIntf* TIDEHost::GetMainMenu() { return MainMenuIntf(&FMenu); }
+TIMainMenuIntf* TIDEHost::GetMainMenu() { return MainMenuIntf(&FMenu()); }
 
 bool TIDEHost::AddNotifier(TIAddInNotifier* notifier) {
     if (!notifier || std::find(FNotifiers.begin(), FNotifiers.end(), notifier) != FNotifiers.end()) return false;
@@ -313,7 +315,7 @@ void TIDEHost::RemoveClosed(std::vector<std::string>& list, const std::string& n
 }
 
 void TIDEHost::RebuildReopenMenu() {
-    auto* reopen = static_cast<TIDEMenuNode*>(FMenu.Find("FileClosedFilesItem"));
+    auto* reopen = static_cast<TMenuItemAdapter*>(FMenu().Find("FileClosedFilesItem"));
     reopen->Clear();
     int number = 0;
     for (const std::string& project : FClosedProjects)

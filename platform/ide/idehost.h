@@ -16,6 +16,7 @@
 
 #include "design/packages.h"
 #include "ide/exptintf.h"
+#include "ide/menuadapter.h"
 
 namespace vcl {
 
@@ -44,10 +45,12 @@ public:
     void Shutdown();
     bool IsShutDown() const { return FShutDown; }
 
-    // The main menu's root: its children are the top-level menus.
-    TIDEMenuNode& MainMenu() { return FMenu; }
+    // The main menu's root: its children are the top-level menus, real TMenuItem objects of
+    // the host's TMainMenu (Menu()).
+    TMenuItemAdapter& MainMenu() { return FMenu(); }
+    TMainMenu* Menu() const { return FMainMenu; }
     // The item named `name` in the main menu; null when none.
-    TIDEMenuItem* FindMenuItem(const std::string& name) { return FMenu.Find(name); }
+    TIDEMenuItem* FindMenuItem(const std::string& name) { return FMenu().Find(name); }
 
     // What RegisterLibraryExpert does (see exptintf.h): `module` is the module whose code
     // the expert is, released before that module unloads.
@@ -106,7 +109,11 @@ private:
     void RebuildReopenMenu();
 
     TIDEHostOptions FOptions;
-    TIDEMenuNode FMenu;
+    TMenuItemAdapter& FMenu() { return FMenuTree->Root(); }
+    // The menu's items are owned by FMenuOwner; the adapters go before them.
+    std::unique_ptr<TComponent> FMenuOwner;
+    TMainMenu* FMainMenu;
+    std::unique_ptr<TMenuAdapterTree> FMenuTree;
     TPackageLoader FPackages;
     std::vector<TExpertRec> FExperts;
     std::vector<TPlugInItem> FPlugInItems;

@@ -229,3 +229,19 @@ TEST(DataSetFields, OnValidateRefusesAValueAndKeepsThePreviousOne) {
     ds->Post();
     EXPECT_EQ(qty->AsInteger(), 4);
 }
+
+TEST(DataSetControls, LinksBecomeActiveOnlyOnceTheFieldsExist) {
+    dbtest::UsFormats us;
+    auto ds = dbtest::People();
+    ds->Close();
+    struct TProbe : TDataLink {
+        std::vector<bool> FieldSeen;
+        void ActiveChanged() override { FieldSeen.push_back(Active() && DataSet()->FindField("NAME") != nullptr); }
+    } probe;
+    TDataSource source(nullptr);
+    source.SetDataSet(ds.get());
+    probe.SetDataSource(&source);
+    ds->CreateDataSet();
+    EXPECT_EQ(probe.FieldSeen, (std::vector<bool>{true}));
+    probe.SetDataSource(nullptr);
+}

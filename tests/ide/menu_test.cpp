@@ -157,3 +157,41 @@ TEST_F(HostTest, AHandlerMayDestroyItsOwnItem) {
 
 } // namespace
 } // namespace idetest
+
+namespace idetest {
+namespace {
+
+TEST_F(HostTest, TheHostsMenuItemsAreRealMenuItemsOfItsMainMenu) {
+    TMainMenu* mainMenu = Host->Menu();
+    ASSERT_NE(mainMenu, nullptr);
+    TMenuItem* file = mainMenu->Items()->Items(0);
+    EXPECT_EQ(file->Name(), "FileMenu");
+    EXPECT_EQ(file->Caption(), "&File");
+
+    TIntf<TIMainMenuIntf> menu(ToolServices->GetMainMenu());
+    TIntf<TIMenuItemIntf> reopen(menu->FindMenuItem("FileClosedFilesItem"));
+    TIntf<TIMenuItemIntf> parent(reopen->GetParent());
+    int clicks = 0;
+    TIntf<TIMenuItemIntf> added(parent->InsertItem(reopen->GetIndex() + 1, "Clear &History", "FileClearHistory", "",
+                                                   0, 0, 0, TIMenuFlags{mfEnabled, mfVisible},
+                                                   TIMenuClickEvent([&](TIMenuItemIntf*) { ++clicks; })));
+    ASSERT_TRUE(added);
+    // The plug-in's item is a TMenuItem right after the reopen item; choosing it in the
+    // menu runs the plug-in's handler.
+    int reopenIndex = -1;
+    for (int i = 0; i < file->Count(); ++i)
+        if (file->Items(i)->Name() == "FileClosedFilesItem") reopenIndex = i;
+    ASSERT_GE(reopenIndex, 0);
+    TMenuItem* real = file->Items(reopenIndex + 1);
+    EXPECT_EQ(real->Name(), "FileClearHistory");
+    real->Click();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(added->SetFlags(TIMenuFlags{mfChecked}, TIMenuFlags{mfChecked}));
+    EXPECT_TRUE(real->Checked());
+    // Freeing the real item leaves the interface invalid, not dangling.
+    delete real;
+    EXPECT_EQ(added->GetFlags(), TIMenuFlags{mfInvalid});
+}
+
+} // namespace
+} // namespace idetest

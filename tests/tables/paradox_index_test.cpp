@@ -6,6 +6,8 @@
 #include <map>
 #include <random>
 
+#include <sys/stat.h>
+
 #include "db/engine/paradox/pxfamily.h"
 #include "db/engine/paradox/pxindexfile.h"
 #include "paradox_fixtures.h"
@@ -155,6 +157,63 @@ TEST(ParadoxIndex, SecondaryIndexesFollowEveryChangeAndFindTheirKeys) {
     pos = t.Seek(byName, prefix, TPxSeek::Exact);
     ASSERT_EQ(pos, 0);
     EXPECT_EQ(t.Seek(byName, prefix, TPxSeek::After), 1);
+}
+
+TEST(ParadoxIndex, InsertsInsideABlockAdjustTheTreesInPlaceInsteadOfReplacingThem) {
+    pxtest::TempDir dir;
+    const std::string path = dir.File("ORDERS.DB");
+    TPxTable::Create(path, {{"Id", 'I'}, {"Name", 'A', 20}}, 1);
+    auto inode = [](const std::string& file) {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    int replacedPx = 0, replacedY = 0;
+    {
+        TPxTable t;
+        t.Open(path, pxtest::Exclusive());
+        t.AddIndex({"ByName", {"Name"}, true});
+        const std::string px = PxFindCompanion(path, "PX"), y = PxFindCompanion(path, "YG0");
+        // In key order (appends), then into the middle of the existing blocks.
+        std::vector<int> ids;
+        for (int i = 1; i <= 600; ++i) ids.push_back(i * 10);
+        for (int i = 1; i <= 200; ++i) ids.push_back(i * 30 + 5);
+        for (int id : ids) {
+            auto pxBefore = inode(px), yBefore = inode(y);
+            char name[16];
+            std::snprintf(name, sizeof name, "n%05d", (id * 7) % 10007);
+            pxtest::Insert(t, {id, std::string(name)});
+            replacedPx += inode(px) != pxBefore;
+            replacedY += inode(y) != yBefore;
+        }
+    }
+    // Only inserts that add a block replace a tree.
+    EXPECT_GT(replacedPx, 0);
+    EXPECT_LT(replacedPx, 100);
+    EXPECT_LT(replacedY, 100);
+
+    TPxDataFile db;
+    db.Open(path, false, false);
+    TPxIndexFile pxTree;
+    pxTree.Open(PxFindCompanion(path, "PX"), db, 1);
+    EXPECT_TRUE(pxTree.Matches(db));
+    TPxDataFile x;
+    x.Open(PxFindCompanion(path, "XG0"), false, true);
+    TPxIndexFile yTree;
+    yTree.Open(PxFindCompanion(path, "YG0"), x, x.Header().KeyFields);
+    EXPECT_TRUE(yTree.Matches(x));
+
+    TPxTable t;
+    t.Open(path, pxtest::ReadOnly());
+    EXPECT_EQ(t.RecordCount(), 800);
+    for (int id : {10, 3005, 3010, 6000, 6005}) {
+        std::int64_t pos = t.Find(0, {id}, true);
+        ASSERT_GE(pos, 0) << id;
+        EXPECT_EQ(Int(t.Get(t.Read(0, pos), 0)), id);
+    }
+    const int byName = t.IndexByName("ByName");
+    std::vector<std::string> names = TableOrder(t, byName, 1);
+    EXPECT_EQ(names.size(), 800u);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
 }
 
 TEST(ParadoxIndex, AStaleOrMissingIndexIsRebuiltFromTheTableOnAWritableOpen) {

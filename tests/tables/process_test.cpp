@@ -215,6 +215,52 @@ TEST_F(ProcessTest, WritersInTwoProcessesKeepEveryRecordAndIndexEntry) {
     }
 }
 
+TEST_F(ProcessTest, ASharedReaderSeesAnotherProcesssWritesAtTheEndAndAtTheNextFirst) {
+    dbase::TDbfTable t;
+    t.Open(FPath, Shared());
+    for (int i = 1; i <= 400; ++i) Append(t, i);  // several read-ahead blocks
+    auto scan = [&](TEngineCursor& c) {
+        std::vector<int> codes;
+        Rec r(t.Fields());
+        while (c.Next()) {
+            t.ReadRecord(c.RecNo(), r.Data(), r.Slots());
+            codes.push_back(static_cast<int>(r.GetNum("CODE")));
+        }
+        return codes;
+    };
+    auto cursor = t.OpenCursor();
+    ASSERT_TRUE(cursor->Next());
+    ChildResult r = InChild([&](std::string& out) {
+        dbase::TDbfTable other;
+        other.Open(FPath, Shared());
+        Rec rec(other.Fields());
+        rec.Num("CODE", 9002).Str("NAME", "changed");
+        std::vector<TFieldSlot> slots(rec.Slots().begin(), rec.Slots().end());
+        slots[2].DataType = ftUnknown;
+        other.UpdateRecord(2, rec.Data(), slots);
+        other.UpdateRecord(399, rec.Num("CODE", 9399).Data(), slots);
+        other.DeleteRecord(3);
+        Append(other, 401);
+        Append(other, 402);
+        out = "ok";
+        return 0;
+    });
+    ASSERT_EQ(r.Output, "ok");
+    // Going on, the scan reaches the appended records (what it had read ahead may be older).
+    std::vector<int> rest = scan(*cursor);
+    ASSERT_GE(rest.size(), 2u);
+    EXPECT_EQ(rest[rest.size() - 2], 401);
+    EXPECT_EQ(rest.back(), 402);
+    // From First on, every change is there.
+    cursor->First();
+    std::vector<int> all = scan(*cursor);
+    std::vector<int> expected = {1, 9002};
+    for (int i = 4; i <= 402; ++i) expected.push_back(i == 399 ? 9399 : i);
+    EXPECT_EQ(all, expected);
+    EXPECT_TRUE(t.IsDeleted(3));
+    EXPECT_EQ(t.PhysicalRecordCount(), 402);
+}
+
 TEST_F(ProcessTest, AWriterKilledAfterFlushLosesNothingFlushed) {
     int notify[2];
     ASSERT_EQ(::pipe(notify), 0);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "db/sql/aliases.h"
 #include "rtl/files.h"
 #include "ttable_fixtures.h"
 
@@ -75,8 +76,12 @@ TEST(SessionAliases, AliasesAreSavedToAPrivateFileAndReadBack) {
     EXPECT_EQ(Lines(names), "Bcd Off|Demo");
     Session().GetAliasParams("Bcd Off", params);
     EXPECT_EQ(Lines(params), "PATH=" + scratch.File("data") + "|ENABLE BCD=FALSE");
+    TStringList sqlParams;
+    sqlParams.Add("PATH=" + scratch.File("remote.sqlite"));
+    SqlAliases().Add("Remote", "SQLITE", sqlParams);
     Session().GetDatabaseNames(names);
-    EXPECT_EQ(Lines(names), "Bcd Off|Demo");
+    SqlAliases().Delete("Remote");
+    EXPECT_EQ(Lines(names), "Bcd Off|Demo|Remote");
 }
 
 TEST(SessionAliases, BadNamesAndParametersAreRefusedWithTheReason) {

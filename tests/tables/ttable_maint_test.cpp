@@ -368,6 +368,29 @@ TEST(TableFiles, RenamingEmptyingAndDeletingWorkOnTheWholeFamily) {
     for (const std::string& name : Folder(scratch.Path())) EXPECT_EQ(name.rfind("people", 0), 0u) << name;
 }
 
+TEST(EngineApi, DbiInitPointsTheSessionAtItsFolders) {
+    tabletest::TScratch scratch;
+    ForceDirectories(scratch.File("work"));
+    DBIEnv env;
+    std::memset(&env, 0, sizeof env);
+    std::strcpy(env.szWorkDir, scratch.File("work").c_str());
+    std::strcpy(env.szIniFile, scratch.File("other.ini").c_str());
+    Check(DbiInit(&env));
+    EXPECT_EQ(Session().WorkDir(), scratch.File("work/"));
+    EXPECT_EQ(Session().ConfigFile(), scratch.File("other.ini"));
+    // No environment keeps what is set.
+    Check(DbiInit(nullptr));
+    EXPECT_EQ(Session().WorkDir(), scratch.File("work/"));
+    auto t = tabletest::Table("made.dbf");
+    t->FieldDefs().Add("A", ftString, 3);
+    t->CreateTable();
+    EXPECT_TRUE(FileExists(scratch.File("work/made.dbf")));
+    t->Open();
+    t->AppendRecord({"x"});
+    Check(DbiSaveChanges(t->Handle()));
+    EXPECT_EQ(DbiSaveChanges(nullptr), DBIERR_INVALIDHNDL);
+}
+
 TEST(EngineApi, HandlesAreCheckedAndErrorsKeepTheEngineMessage) {
     tabletest::TScratch scratch;
     CURProps props;

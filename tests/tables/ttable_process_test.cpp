@@ -130,5 +130,35 @@ TEST_P(TableProcesses, AWriterKilledAfterFlushBuffersLosesNothing) {
     EXPECT_EQ(t->FieldByName("QTY")->AsInteger(), 199);
 }
 
+TEST_P(TableProcesses, ASharedReaderSeesAnotherProcesssChangesOnRefreshAndFirst) {
+    tabletest::CreatePeople(GetParam());
+    auto t = tabletest::Table(GetParam());
+    t->Open();
+    std::vector<std::string> before = tabletest::Column(*t, "NAME");  // everything read once
+    t->First();
+    const int firstId = t->FieldByName("ID")->AsInteger();
+    {
+        TChild writer([&] {
+            auto w = tabletest::Table(GetParam());
+            w->Open();
+            w->First();
+            w->Edit();
+            w->FieldByName("NAME")->SetAsString("changed");
+            w->Post();
+            w->AppendRecord({60, "Young", "Chur", 3});
+        });
+        ASSERT_TRUE(writer.Ready());
+        writer.Release();
+    }
+    t->Refresh();
+    EXPECT_EQ(t->FieldByName("ID")->AsInteger(), firstId);
+    EXPECT_EQ(t->FieldByName("NAME")->AsString(), "changed");
+    EXPECT_EQ(t->RecordCount(), 6);
+    std::vector<std::string> expected = before;
+    expected[0] = "changed";
+    expected.push_back("Young");
+    EXPECT_EQ(tabletest::Column(*t, "NAME"), expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothDrivers, TableProcesses, ::testing::Values("people.db", "people.dbf"),
                          [](const auto& info) { return std::string(info.param).substr(7); });

@@ -124,7 +124,8 @@ void TDataSet::Loaded() {
 }
 
 void TDataSet::OpenCursor() {
-    SetState(dsOpening);
+    // Quietly: links must first see the dataset open, with its fields made (dsBrowse).
+    FState = dsOpening;
     InternalOpen();
     if (!FieldDefs().Updated()) {
         InternalInitFieldDefs();

@@ -182,9 +182,4 @@ void RemoveFileIfExists(const std::string& path) {
         DBIError(DBIERR_WRITEERR, "Cannot remove '" + path + "': " + std::strerror(errno));
 }
 
-bool FileExists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 } // namespace vcl

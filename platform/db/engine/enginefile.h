@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "rtl/files.h"
 #include "db/engine/engine.h"
 
 namespace vcl {
@@ -66,6 +67,5 @@ std::string TemporarySibling(const std::string& target);
 void ReplaceFile(const std::string& from, const std::string& to);
 // Removes a file if it exists.
 void RemoveFileIfExists(const std::string& path);
-bool FileExists(const std::string& path);
 
 } // namespace vcl

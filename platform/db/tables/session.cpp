@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "db/sql/aliases.h"
 #include "db/tables/detail/dbiobjects.h"
 #include "db/tables/tableconsts.h"
 #include "rtl/files.h"
@@ -275,7 +276,17 @@ std::string TSession::DatabaseDirectory(const std::string& databaseName) {
     return IncludeTrailingPathDelimiter(path);
 }
 
-void TSession::GetDatabaseNames(TStrings& list) { GetAliasNames(list); }
+void TSession::GetDatabaseNames(TStrings& list) {
+    LoadAliases();
+    std::vector<std::string> names;
+    for (const TAlias& a : FAliases) names.push_back(a.Name);
+    TStringList sql;
+    SqlAliases().GetAliasNames(sql);
+    for (int i = 0; i < sql.Count(); ++i)
+        if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return SameText(n, sql.Strings(i)); }))
+            names.push_back(sql.Strings(i));
+    FillSorted(list, std::move(names));
+}
 
 void TSession::GetTableNames(const std::string& databaseName, const std::string& pattern, bool extensions, bool,
                              TStrings& list) {

@@ -80,7 +80,7 @@ public:
     // The folder `databaseName` means, with a trailing '/': an alias's PATH, a folder, or
     // WorkDir() when empty. Raises EDatabaseError for a name that is neither.
     std::string DatabaseDirectory(const std::string& databaseName);
-    // The aliases, sorted (open databases are named by aliases or folders).
+    // The folder aliases and the SQL aliases (SqlAliases()), sorted.
     void GetDatabaseNames(TStrings& list);
     // The tables of a database whose names match `pattern` ("" or "*" all; '*' and '?'
     // wildcards, case ignored; a pattern with a dot is matched against the name with its

@@ -399,6 +399,9 @@ Integer TTable::GetRecNoUnfiltered() const {
     const std::uint8_t* active = ActiveBuffer();
     if (!active || !FHandle) return -1;
     Int64 target = GetBookmarkData(active);
+    // Paradox numbers records by their place in key order.
+    if (FHandle->Location.Driver == szPARADOX && !FRanged && (!FIndexCursor || FIndexCursor->Index().Primary))
+        return static_cast<Integer>(target);
     if (FCursor->RecNo() == target && FSeqNo > 0) return static_cast<Integer>(FSeqNo);
     auto c = NewOrderCursor();
     MoveToStart(*c);

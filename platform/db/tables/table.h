@@ -138,6 +138,7 @@ protected:
     Integer GetRecordCount() const override;
     Integer GetRecNoUnfiltered() const override;
     bool GetCanModify() const override;
+    bool IsSequenced() const override { return true; }
     std::string ReadBlob(const TField* field, const std::uint8_t* buffer) const override;
     bool BookmarkValid(const TBookmark& b) const override;
     int CompareBookmarks(const TBookmark& a, const TBookmark& b) const override;

@@ -1,5 +1,6 @@
 #include "db/xbase/xbnodes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -97,9 +98,8 @@ DateShape ShortDateShape() {
         char u = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
         if (u == 'Y') ++ys;
         if (u != 'M' && u != 'D' && u != 'Y') continue;
-        bool seen = false;
-        for (int i = 0; i < n; ++i) seen = seen || shape.Order[i] == u;
-        if (!seen && n < 3) shape.Order[n++] = u;
+        const char* taken = shape.Order;
+        if (std::find(taken, taken + n, u) == taken + n && n < 3) shape.Order[n++] = u;
     }
     if (n != 3) shape = DateShape{};
     shape.YearDigits = (ys == 1 || ys == 2) ? 2 : 4;

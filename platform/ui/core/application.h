@@ -127,6 +127,9 @@ public:
     // Inside a catch block: OnException, or ShowException when none is set; EAbort is
     // passed by. Exceptions that are not vcl::Exception are rethrown.
     void HandleException(TObject* sender);
+    // A message box with the application's look: `flags` are the MB_* values, the result
+    // IDOK, IDCANCEL, IDYES ... Built by the standard dialogs (ui/dialogs/msgdlg.cpp).
+    int MessageBox(const std::string& text, const std::string& caption, UINT flags);
     // Shows the exception's message in a modal box titled with Title.
     void ShowException(Exception& e);
     // Whether the application shortcut event or the main form takes the key.

@@ -10,27 +10,42 @@ namespace vcl::dbase {
 
 bool TDbfCursor::Visible(std::int32_t recNo) { return FShowDeleted || !FTable.IsDeleted(recNo); }
 
+void TDbfCursor::First() {
+    FTable.Revalidate();
+    FRecNo = 0;
+    FOnRecord = false;
+}
+
 void TDbfCursor::Last() {
     FRecNo = FTable.PhysicalRecordCount() + 1;
     FOnRecord = false;
 }
 
 bool TDbfCursor::Next() {
-    std::int32_t count = FTable.PhysicalRecordCount();
+    // The count as last read; only at its end does the file say whether more came.
+    std::int32_t count = FTable.KnownRecordCount();
     std::int32_t r = FRecNo + 1;
-    for (; r <= count; ++r)
-        if (Visible(r)) {
-            FRecNo = r;
-            FOnRecord = true;
-            return true;
+    for (;;) {
+        for (; r <= count; ++r)
+            if (Visible(r)) {
+                FRecNo = r;
+                FOnRecord = true;
+                return true;
+            }
+        std::int32_t now = FTable.PhysicalRecordCount();
+        if (now <= count) {
+            count = now;
+            break;
         }
+        count = now;
+    }
     FRecNo = count + 1;
     FOnRecord = false;
     return false;
 }
 
 bool TDbfCursor::Prior() {
-    std::int32_t count = FTable.PhysicalRecordCount();
+    std::int32_t count = FTable.KnownRecordCount();
     std::int32_t r = std::min(FRecNo, count + 1) - 1;
     for (; r >= 1; --r)
         if (Visible(r)) {
@@ -110,11 +125,13 @@ bool TDbfIndexCursor::Revalidate(bool& atSuccessor) {
 }
 
 void TDbfIndexCursor::First() {
+    FTable.Revalidate();
     FState = BeforeFirst;
     FPath = {};
 }
 
 void TDbfIndexCursor::Last() {
+    FTable.Revalidate();
     FState = AfterLast;
     FPath = {};
 }

@@ -17,7 +17,7 @@ class TDbfTable;
 class TDbfCursor final : public TEngineCursor {
 public:
     TDbfCursor(TDbfTable& table, bool showDeleted) : FTable(table), FShowDeleted(showDeleted) {}
-    void First() override { FRecNo = 0; }
+    void First() override;
     void Last() override;
     bool Next() override;
     bool Prior() override;

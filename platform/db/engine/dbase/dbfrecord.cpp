@@ -1,5 +1,6 @@
 #include "db/engine/dbase/dbfrecord.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +40,14 @@ std::uint64_t Get64(const std::uint8_t* p) {
 // value's shortest decimal form (so 1.005 is 1.01, as xBase writes it, not the 1.00 the
 // binary value would round to).
 std::string FormatFixed(double value, int decimals) {
+    // Whole numbers below 10^15 are exact in binary and need no rounding.
+    if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+        char buf[40];
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(value));
+        std::string out(buf, end);
+        if (decimals > 0) out += '.' + std::string(static_cast<size_t>(decimals), '0');
+        return out;
+    }
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
     std::string digits;
@@ -81,6 +90,28 @@ std::string FormatFixed(double value, int decimals) {
     std::string out = (value < 0 && !zero ? "-" : "") + whole;
     if (decimals > 0) out += "." + fraction;
     return out;
+}
+
+// Numbers written as whole numbers ("-42", "7.00"), with up to 15 digits: exact without
+// strtod. False for anything else, which strtod reads.
+bool ParseWhole(char* b, double& v, char*& end) {
+    char* p = b;
+    bool negative = *p == '-';
+    if (negative) ++p;
+    long long n = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9'; ++p, ++digits) n = n * 10 + (*p - '0');
+    if (digits == 0 || digits > 15) return false;
+    if (*p == '.') {
+        ++p;
+        while (*p == '0') ++p;
+    }
+    char* stop = p;
+    while (*p == ' ') ++p;
+    if (*p != 0) return false;
+    v = negative ? -static_cast<double>(n) : static_cast<double>(n);
+    end = stop;
+    return true;
 }
 
 bool AllBytes(const std::uint8_t* p, std::int32_t n, std::uint8_t b) {
@@ -202,11 +233,16 @@ void TDbfCodec::DecodeField(const TDbfField& f, const std::uint8_t* rec, std::ui
         }
         if (f.Type == 'C')
             while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == 0)) --n;
-        std::string text;
-        FCodePage.Decode(reinterpret_cast<const char*>(p), static_cast<size_t>(n), text);
-        size_t len = utf8::CutAt(text, static_cast<size_t>(s.Size));
         std::memset(out, 0, static_cast<size_t>(s.DataSize));
-        std::memcpy(out, text.data(), len);
+        std::int32_t ascii = 0;
+        while (ascii < n && p[ascii] < 0x80) ++ascii;
+        if (ascii == n) {  // the same bytes in every code page and in UTF-8
+            std::memcpy(out, p, static_cast<size_t>(std::min(n, s.Size)));
+        } else {
+            std::string text;
+            FCodePage.Decode(reinterpret_cast<const char*>(p), static_cast<size_t>(n), text);
+            std::memcpy(out, text.data(), utf8::CutAt(text, static_cast<size_t>(s.Size)));
+        }
         setNull(n == 0);
         return;
     }
@@ -229,7 +265,8 @@ void TDbfCodec::DecodeField(const TDbfField& f, const std::uint8_t* rec, std::ui
         char* b = text;
         while (*b == ' ') ++b;
         char* end = nullptr;
-        double v = std::strtod(b, &end);
+        double v;
+        if (!ParseWhole(b, v, end)) v = std::strtod(b, &end);
         bool null = *b == 0 || *b == '*' || end == b || !std::isfinite(v);
         record::Put<double>(buffer, s, null ? 0.0 : v);
         setNull(null);

@@ -118,6 +118,7 @@ TDbfTable::TLockGuard::~TLockGuard() {
 }
 
 void TDbfTable::RefreshShared() {
+    FCacheCount = 0;
     FStructure.RecordCount = static_cast<std::uint32_t>(ReadCount());
     if (FMemo) FMemo->Refresh();
     if (FMdx) FMdx->Refresh();
@@ -295,8 +296,7 @@ std::int32_t TDbfTable::ReadCount() {
 }
 
 std::int32_t TDbfTable::PhysicalRecordCount() {
-    CheckActive();
-    if (!FExclusive) FStructure.RecordCount = static_cast<std::uint32_t>(ReadCount());
+    Revalidate();
     return static_cast<std::int32_t>(FStructure.RecordCount);
 }
 
@@ -318,41 +318,56 @@ std::int64_t TDbfTable::RecordOffset(std::int32_t recNo) const {
 
 // ---- reading ----
 
-bool TDbfTable::ReadNative(std::int32_t recNo, std::vector<std::uint8_t>& rec) {
+const std::uint8_t* TDbfTable::NativeRecord(std::int32_t recNo) {
     CheckRecNo(recNo);
     const size_t len = FStructure.RecordLength;
-    rec.resize(len);
     ++FStats.RecordReads;
-    if (FExclusive) {
-        if (recNo < FCacheFirst || recNo >= FCacheFirst + FCacheCount) {
-            std::int32_t fit = static_cast<std::int32_t>(std::max<size_t>(1, kCacheBytes / len));
-            std::int32_t count = std::min<std::int32_t>(fit, static_cast<std::int32_t>(FStructure.RecordCount) - recNo + 1);
-            FCache.resize(static_cast<size_t>(count) * len);
-            std::string what = "record " + std::to_string(recNo);
-            FFile.ReadAt(RecordOffset(recNo), FCache.data(), FCache.size(), DBIERR_FILECORRUPT, what.c_str());
-            FCacheFirst = recNo;
-            FCacheCount = count;
+    if (recNo < FCacheFirst || recNo >= FCacheFirst + FCacheCount) {
+        // Blocks only for runs of records: a read that continues the last block forwards
+        // or backwards. Any other read takes the one record, so that index order and
+        // look-ups do not read 64 KB per record.
+        const std::int32_t fit = static_cast<std::int32_t>(std::max<size_t>(1, kCacheBytes / len));
+        const auto count = static_cast<std::int32_t>(FStructure.RecordCount);
+        std::int32_t first = recNo, n = 1;
+        if (recNo == FReadEnd) {
+            n = std::min(fit, count - recNo + 1);
+        } else if (recNo + 1 == FReadFirst) {
+            first = std::max(1, recNo - fit + 1);
+            n = recNo - first + 1;
         }
-        std::memcpy(rec.data(), FCache.data() + static_cast<size_t>(recNo - FCacheFirst) * len, len);
-    } else {
-        std::string what = "record " + std::to_string(recNo);
-        FFile.ReadAt(RecordOffset(recNo), rec.data(), len, DBIERR_FILECORRUPT, what.c_str());
+        FCache.resize(static_cast<size_t>(n) * len);
+        FCacheCount = 0;
+        std::string what = "record " + std::to_string(first);
+        FFile.ReadAt(RecordOffset(first), FCache.data(), FCache.size(), DBIERR_FILECORRUPT, what.c_str());
+        FCacheFirst = FReadFirst = first;
+        FCacheCount = n;
+        FReadEnd = first + n;
     }
+    return FCache.data() + static_cast<size_t>(recNo - FCacheFirst) * len;
+}
+
+bool TDbfTable::ReadNative(std::int32_t recNo, std::vector<std::uint8_t>& rec) {
+    const std::uint8_t* p = NativeRecord(recNo);
+    rec.assign(p, p + FStructure.RecordLength);
     return true;
 }
 
-bool TDbfTable::IsDeleted(std::int32_t recNo) {
-    std::vector<std::uint8_t> rec;
-    ReadNative(recNo, rec);
-    return rec[0] == kRecordDeleted;
+void TDbfTable::Revalidate() {
+    CheckActive();
+    if (FExclusive) return;
+    FCacheCount = 0;
+    FStructure.RecordCount = static_cast<std::uint32_t>(ReadCount());
 }
+
+std::int32_t TDbfTable::KnownRecordCount() const { return static_cast<std::int32_t>(FStructure.RecordCount); }
+
+bool TDbfTable::IsDeleted(std::int32_t recNo) { return NativeRecord(recNo)[0] == kRecordDeleted; }
 
 bool TDbfTable::ReadRecord(std::int32_t recNo, std::uint8_t* buffer, std::span<const TFieldSlot> slots) {
     CheckActive();
     FCodec->CheckSlots(slots);
-    std::vector<std::uint8_t> rec;
-    ReadNative(recNo, rec);
-    FCodec->Decode(rec.data(), buffer, slots);
+    const std::uint8_t* rec = NativeRecord(recNo);
+    FCodec->Decode(rec, buffer, slots);
     return rec[0] == kRecordDeleted;
 }
 
@@ -421,8 +436,22 @@ void TDbfTable::WriteNative(std::int32_t recNo, const std::uint8_t* rec, bool ap
     } else {
         FFile.WriteAt(RecordOffset(recNo), rec, len);
     }
-    if (recNo >= FCacheFirst && recNo < FCacheFirst + FCacheCount)
+    if (recNo >= FCacheFirst && recNo < FCacheFirst + FCacheCount) {
         std::memcpy(FCache.data() + static_cast<size_t>(recNo - FCacheFirst) * len, rec, len);
+    } else if (append) {
+        // What this open just wrote under its lock is what the file holds: the record
+        // joins the cache, so that going to it after the append reads nothing.
+        if (FCacheCount == 0 || recNo != FCacheFirst + FCacheCount ||
+            static_cast<size_t>(FCacheCount + 1) * len > std::max(kCacheBytes, len)) {
+            FCache.clear();
+            FCacheFirst = recNo;
+            FCacheCount = 0;
+        }
+        FCache.insert(FCache.end(), rec, rec + len);
+        ++FCacheCount;
+        FReadFirst = FCacheFirst;
+        FReadEnd = recNo + 1;
+    }
 }
 
 void TDbfTable::WriteHeaderCount() {
@@ -547,6 +576,7 @@ void TDbfTable::DeleteRecord(std::int32_t recNo) {
     std::uint8_t flag = kRecordDeleted;
     TouchDate();
     FFile.WriteAt(RecordOffset(recNo), &flag, 1);
+    if (!FExclusive) FCacheCount = 0;
     if (recNo >= FCacheFirst && recNo < FCacheFirst + FCacheCount)
         FCache[static_cast<size_t>(recNo - FCacheFirst) * FStructure.RecordLength] = flag;
 }
@@ -576,26 +606,34 @@ void TDbfTable::LockRecord(std::int32_t recNo) {
         DBIError(DBIERR_RECLOCKED, "Record " + std::to_string(recNo) + " of table '" + FPath +
                                        "' is locked by another user");
     FLocks.insert(recNo);
+    if (!FExclusive) FCacheCount = 0;  // what the lock protects is read anew
 }
 
 void TDbfTable::UnlockRecord(std::int32_t recNo) {
     CheckActive();
     if (!FLocks.erase(recNo))
         DBIError(DBIERR_UNLOCKFAILED, "Record " + std::to_string(recNo) + " of table '" + FPath + "' is not locked");
-    if (!FExclusive) FFile.UnlockRange(RecordLockOffset(recNo), 1);
+    if (!FExclusive) {
+        FFile.UnlockRange(RecordLockOffset(recNo), 1);
+        FCacheCount = 0;
+    }
 }
 
 void TDbfTable::Flush() {
     CheckActive();
     if (FReadOnly) return;
     if (FMemo) FMemo->Sync();
+    if (FMdx && !FIndexSuspect) FMdx->WritePending();
     if (FMdx) FMdx->Sync();
     ClearIndexDirty();
     FFile.Sync();
+    if (!FExclusive) FCacheCount = 0;
 }
 
 void TDbfTable::MarkIndexDirty() {
-    if (!FMdx || FIndexDirty) return;
+    if (!FMdx) return;
+    FMdx->SetHeadersDeferred(FExclusive);  // the mark stays until Flush or Close there
+    if (FIndexDirty) return;
     std::uint8_t one = 1;
     FFile.WriteAt(kOffTransaction, &one, 1);
     FIndexDirty = true;
@@ -603,6 +641,7 @@ void TDbfTable::MarkIndexDirty() {
 
 void TDbfTable::ClearIndexDirty() {
     if (!FIndexDirty || FIndexSuspect) return;
+    if (FMdx) FMdx->WritePending();  // the tag headers before the mark goes
     std::uint8_t zero = 0;
     FFile.WriteAt(kOffTransaction, &zero, 1);
     FIndexDirty = false;

@@ -4,6 +4,11 @@
 // M fields) and maintains their production .mdx.
 //
 // Sharing: an exclusive open holds flock(LOCK_EX) on the .dbf, a shared open LOCK_SH.
+// Reads go through a read-ahead cache of up to 64 KB of consecutive records. A shared
+// open trusts it only until the next revalidation point: a cursor's First, Last or
+// GotoRecord, PhysicalRecordCount, a record-order cursor reaching the last record it
+// knew of, LockRecord / UnlockRecord, any write or Flush through this open. Other
+// processes' changes and appends are visible from there on.
 // Shared writers take a byte-range lock (open file description lock) on the table for
 // every change and re-read the header, memo header and index headers under it; record
 // locks are byte-range locks of their own. Records are written before the header's
@@ -73,6 +78,13 @@ public:
     TMdxFile& Mdx();
     // Reads the record bytes; false when recNo is past the end.
     bool ReadNative(std::int32_t recNo, std::vector<std::uint8_t>& rec);
+    // The record's bytes in the read-ahead cache, valid until the next read or write.
+    const std::uint8_t* NativeRecord(std::int32_t recNo);
+    // Shared opens: drops the records read ahead and re-reads the record count, so that
+    // what other processes wrote since becomes visible. No-op for exclusive opens.
+    void Revalidate();
+    // The record count as this open last read it (no file access).
+    std::int32_t KnownRecordCount() const;
     // Decodes `rec` into the internal buffer and returns the context for key expressions.
     TXBaseContext KeyContext(const std::vector<std::uint8_t>& rec, std::int32_t recNo, int which = 0);
     const TDbfCodec& Codec() const { return *FCodec; }
@@ -144,9 +156,14 @@ private:
     std::set<std::int32_t> FLocks;
     mutable TEngineStats FStats;
     std::string FIndexProblem;                     // why the index cannot be used, empty when it can
-    std::vector<std::uint8_t> FCache;              // exclusive opens: records read ahead
+    // Records read ahead, FCacheCount of them from FCacheFirst. Shared opens drop them at
+    // every Revalidate, lock change, write and Flush; FReadFirst / FReadEnd outlive that
+    // and tell a run of records (read in blocks) from scattered reads (one record each).
+    std::vector<std::uint8_t> FCache;
     std::int32_t FCacheFirst = 0;
     std::int32_t FCacheCount = 0;
+    std::int32_t FReadFirst = 0;
+    std::int32_t FReadEnd = 1;
     bool FActive = false;
     bool FReadOnly = false;
     bool FExclusive = false;

@@ -208,7 +208,10 @@ void TMdxFile::Compile(TMdxTag& t) {
     }
 }
 
-void TMdxFile::Refresh() { ReadHeader(); }
+void TMdxFile::Refresh() {
+    DropNodes();  // another process may have changed any block
+    ReadHeader();
+}
 
 void TMdxFile::ReplaceContents(const std::string& path) {
     TEngineFile from;
@@ -224,6 +227,8 @@ void TMdxFile::ReplaceContents(const std::string& path) {
     FFile.Truncate(size);
     FFile.Sync();
     ++FGeneration;
+    DropNodes();
+    FHeadersPending = false;
     ReadHeader();
 }
 
@@ -288,21 +293,55 @@ int TMdxFile::Compare(const TMdxTag& tag, const std::uint8_t* a, const std::uint
 std::vector<std::uint8_t> TMdxFile::ReadNode(const TMdxTag& tag, std::uint32_t page) const {
     if (page < kHeaderPages || static_cast<std::uint64_t>(page) + static_cast<std::uint64_t>(FPagesPerBlock) > FPageCount)
         Corrupt("tag " + tag.Name + ": node page " + std::to_string(page) + " is outside the file");
-    std::vector<std::uint8_t> block(static_cast<size_t>(FBlockSize));
-    std::string what = "node page " + std::to_string(page) + " of tag " + tag.Name;
-    FFile.ReadAt(static_cast<std::int64_t>(page) * kMdxPage, block.data(), block.size(), DBIERR_INDEXCORRUPT,
-                 what.c_str());
-    ++FStats.IndexPageReads;
-    std::uint32_t count = Get32(block.data());
-    if (count > static_cast<std::uint32_t>(tag.MaxKeys))
-        Corrupt("tag " + tag.Name + ": node page " + std::to_string(page) + " holds " + std::to_string(count) +
-                " keys, more than " + std::to_string(tag.MaxKeys));
+    ++FStats.IndexPageReads;  // every visit: the tree's work, whether the file is asked or not
+    std::vector<std::uint8_t> block;
+    if (const std::vector<std::uint8_t>* cached = CachedNode(page)) {
+        block = *cached;
+    } else {
+        block.resize(static_cast<size_t>(FBlockSize));
+        std::string what = "node page " + std::to_string(page) + " of tag " + tag.Name;
+        FFile.ReadAt(static_cast<std::int64_t>(page) * kMdxPage, block.data(), block.size(), DBIERR_INDEXCORRUPT,
+                     what.c_str());
+        std::uint32_t count = Get32(block.data());
+        if (count > static_cast<std::uint32_t>(tag.MaxKeys))
+            Corrupt("tag " + tag.Name + ": node page " + std::to_string(page) + " holds " + std::to_string(count) +
+                    " keys, more than " + std::to_string(tag.MaxKeys));
+        CacheNode(page, block);
+    }
     return block;
 }
 
 void TMdxFile::WriteNode(std::uint32_t page, const std::vector<std::uint8_t>& block) {
     FFile.WriteAt(static_cast<std::int64_t>(page) * kMdxPage, block.data(), block.size());
     ++FStats.IndexPageWrites;
+    CacheNode(page, block);
+}
+
+const std::vector<std::uint8_t>* TMdxFile::CachedNode(std::uint32_t page) const {
+    auto it = FNodeIndex.find(page);
+    if (it == FNodeIndex.end()) return nullptr;
+    FNodes.splice(FNodes.begin(), FNodes, it->second);
+    return &it->second->second;
+}
+
+void TMdxFile::CacheNode(std::uint32_t page, const std::vector<std::uint8_t>& block) const {
+    auto it = FNodeIndex.find(page);
+    if (it != FNodeIndex.end()) {
+        it->second->second = block;
+        FNodes.splice(FNodes.begin(), FNodes, it->second);
+        return;
+    }
+    if (FNodes.size() >= kNodeCacheBlocks) {
+        FNodeIndex.erase(FNodes.back().first);
+        FNodes.pop_back();
+    }
+    FNodes.emplace_front(page, block);
+    FNodeIndex[page] = FNodes.begin();
+}
+
+void TMdxFile::DropNodes() {
+    FNodes.clear();
+    FNodeIndex.clear();
 }
 
 std::uint32_t TMdxFile::ChildAt(const TMdxTag& tag, const TMdxPath::Level& level, int index) const {
@@ -714,6 +753,7 @@ std::uint32_t TMdxFile::AllocateBlock(TMdxTag& tag) {
         FPageCount += static_cast<std::uint32_t>(FPagesPerBlock);
         std::vector<std::uint8_t> zero(static_cast<size_t>(FBlockSize), 0);
         FFile.WriteAt(static_cast<std::int64_t>(page) * kMdxPage, zero.data(), zero.size());
+        CacheNode(page, zero);
     }
     Put32(tag.Header.data() + kTagSize, Get32(tag.Header.data() + kTagSize) + static_cast<std::uint32_t>(FPagesPerBlock));
     FStructureChanged = true;
@@ -747,7 +787,14 @@ void TMdxFile::TreeChanged(TMdxTag& tag) {
         FStructureChanged = false;
     }
     th[kTagHasKeys] = 1;
-    WriteTagHeader(tag);
+    if (FDeferHeaders) FHeadersPending = true;
+    else WriteTagHeader(tag);
+}
+
+void TMdxFile::WritePending() {
+    if (!FHeadersPending) return;
+    for (TMdxTag& tag : FTags) WriteTagHeader(tag);
+    FHeadersPending = false;
 }
 
 void TMdxFile::WriteFileHeader() {

@@ -31,8 +31,11 @@
 // descending order.
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "db/engine/codepage.h"
@@ -118,6 +121,12 @@ public:
     // Re-reads the header and tag headers (another process may have changed them).
     void Refresh();
     void Sync() { FFile.Sync(); }
+    // Exclusive opens: the tag headers that inserts and removals change (root, leaves,
+    // serial) are written by WritePending, not with every change. Whoever defers keeps
+    // the table's transaction mark set until WritePending has run, so a crash in between
+    // leads to a rebuild.
+    void SetHeadersDeferred(bool deferred) { FDeferHeaders = deferred; }
+    void WritePending();
     // Overwrites this file in place with the bytes of the index file at `path` (written by
     // Write) and reads it again: how a shared open repairs an index others have open.
     void ReplaceContents(const std::string& path);
@@ -157,6 +166,9 @@ private:
     [[noreturn]] void Corrupt(const std::string& why) const;
     std::vector<std::uint8_t> ReadNode(const TMdxTag& tag, std::uint32_t page) const;
     void WriteNode(std::uint32_t page, const std::vector<std::uint8_t>& block);
+    const std::vector<std::uint8_t>* CachedNode(std::uint32_t page) const;
+    void CacheNode(std::uint32_t page, const std::vector<std::uint8_t>& block) const;
+    void DropNodes();
     std::uint32_t ChildAt(const TMdxTag& tag, const TMdxPath::Level& level, int index) const;
     void Descend(const TMdxTag& tag, TMdxPath& path, std::uint32_t page, bool leftmost);
     bool StepForward(const TMdxTag& tag, TMdxPath& path);
@@ -184,6 +196,14 @@ private:
     std::uint32_t FFirstFree = 0;
     std::vector<TMdxTag> FTags;
     std::uint64_t FGeneration = 0;
+    bool FDeferHeaders = false;
+    bool FHeadersPending = false;
+    // Blocks as last read or written (writes go through), most recent first. Refresh
+    // drops them, so a shared open keeps them only while it holds the table lock.
+    static constexpr size_t kNodeCacheBlocks = 1024;
+    using TNode = std::pair<std::uint32_t, std::vector<std::uint8_t>>;
+    mutable std::list<TNode> FNodes;
+    mutable std::unordered_map<std::uint32_t, std::list<TNode>::iterator> FNodeIndex;
 };
 
 } // namespace vcl::dbase

@@ -272,6 +272,12 @@ std::vector<std::uint8_t> TPxDataFile::Read(std::int64_t pos) {
     return out;
 }
 
+bool TPxDataFile::HoldsInMemory(std::int64_t pos) const {
+    if (FCached.empty() || FCachedNumber == 0) return false;
+    int slot = 0;
+    return FChain[static_cast<std::size_t>(Locate(pos, slot))].Number == FCachedNumber;
+}
+
 std::uint16_t TPxDataFile::BlockOf(std::int64_t pos) const {
     int slot = 0;
     return FChain[static_cast<std::size_t>(Locate(pos, slot))].Number;

@@ -84,6 +84,8 @@ public:
     // Copies the record at `pos` (0 <= pos < RecordCount) into `out` (RecordSize bytes).
     void Read(std::int64_t pos, std::uint8_t* out);
     std::vector<std::uint8_t> Read(std::int64_t pos);
+    // True when the block of `pos` is the one held in memory (Read takes it from there).
+    bool HoldsInMemory(std::int64_t pos) const;
     // First record of chain block `index` (empty for an empty block).
     const std::vector<std::uint8_t>& FirstRecord(int index) const { return FFirst[static_cast<std::size_t>(index)]; }
     // Chain index of block `number`, -1 when it is not in the chain.

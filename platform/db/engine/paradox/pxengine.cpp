@@ -124,10 +124,20 @@ TPxSeek SeekMode(TEngineSeekMode mode) {
 class TParadoxCursor : public TEngineCursor {
 public:
     explicit TParadoxCursor(TParadoxTable& table) : FTable(table) {}
-    void First() override { FPos = -1; }
-    void Last() override { FPos = FTable.Table().RecordCount(); }
+    void First() override {
+        FTable.Table().Invalidate();
+        FPos = -1;
+    }
+    void Last() override {
+        FTable.Table().Invalidate();
+        FPos = FTable.Table().RecordCount();
+    }
     bool Next() override {
-        const std::int64_t count = FTable.Table().RecordCount();
+        std::int64_t count = FTable.Table().RecordCount();
+        if (FPos + 1 >= count) {  // at the end of what this open knows: ask the file
+            FTable.Table().Invalidate();
+            count = FTable.Table().RecordCount();
+        }
         if (FPos + 1 < count) {
             ++FPos;
             return true;
@@ -149,6 +159,7 @@ public:
         return FPos >= 0 && FPos < FTable.Table().RecordCount() ? static_cast<std::int32_t>(FPos + 1) : 0;
     }
     bool GotoRecord(std::int32_t recNo) override {
+        FTable.Table().Invalidate();
         if (recNo < 1 || recNo > FTable.Table().RecordCount()) return false;
         FPos = recNo - 1;
         return true;
@@ -164,8 +175,14 @@ class TParadoxIndexCursor : public TEngineIndexCursor {
 public:
     TParadoxIndexCursor(TParadoxTable& table, int index)
         : FTable(table), FIndex(index), FDesc(table.DescribeIndex(index)) {}
-    void First() override { FPos = -1; }
-    void Last() override { FPos = Count(); }
+    void First() override {
+        FTable.Table().Invalidate();
+        FPos = -1;
+    }
+    void Last() override {
+        FTable.Table().Invalidate();
+        FPos = Count();
+    }
     bool Next() override {
         const std::int64_t count = Count();
         if (FPos + 1 < count) {
@@ -190,6 +207,7 @@ public:
         return static_cast<std::int32_t>(FTable.Table().Read(FIndex, FPos).Position + 1);
     }
     bool GotoRecord(std::int32_t recNo) override {
+        FTable.Table().Invalidate();
         if (recNo < 1 || recNo > FTable.Table().RecordCount()) return false;
         std::int64_t pos = FTable.Table().PositionOf(FIndex, FTable.Table().Read(0, recNo - 1));
         if (pos < 0) return false;
@@ -378,6 +396,7 @@ std::vector<TEngineIndexDesc> TParadoxTable::Indexes() const {
 
 std::int32_t TParadoxTable::PhysicalRecordCount() {
     CheckActive();
+    FTable.Invalidate();
     return static_cast<std::int32_t>(FTable.RecordCount());
 }
 
@@ -546,6 +565,7 @@ void TParadoxTable::LockRecord(std::int32_t recNo) {
     if (FTable.ReadOnly()) DBIError(DBIERR_TABLEREADONLY, "Table is open for reading only. File: " + FTable.Path());
     if (!FTable.LockRecord(r)) DBIError(DBIERR_RECLOCKED, "Record locked by another user. File: " + FTable.Path());
     FLocks.insert(FTable.RecordIdentity(r));
+    FTable.Invalidate();  // what the lock protects is read anew
 }
 
 void TParadoxTable::UnlockRecord(std::int32_t recNo) {
@@ -553,6 +573,7 @@ void TParadoxTable::UnlockRecord(std::int32_t recNo) {
     if (!FLocks.erase(FTable.RecordIdentity(r)))
         DBIError(DBIERR_UNLOCKFAILED, "Record " + std::to_string(recNo) + " is not locked. File: " + FTable.Path());
     FTable.UnlockRecord(r);
+    FTable.Invalidate();
 }
 
 bool TParadoxTable::IsRecordLocked(std::int32_t recNo) const {

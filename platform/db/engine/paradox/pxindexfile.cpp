@@ -84,8 +84,16 @@ void TPxIndexFile::Write(const std::string& path, const TPxDataFile& data, std::
     ReplaceFileAtomically(path, file, sync);
 }
 
-void TPxIndexFile::Open(const std::string& path, const TPxDataFile& data, int keyFields) {
-    FFile.Open(path, false);
+void TPxIndexFile::Open(const std::string& path, const TPxDataFile& data, int keyFields, bool writable) {
+    if (writable) {
+        try {
+            FFile.Open(path, true);
+        } catch (const EPxError&) {
+            FFile.Open(path, false);  // then Adjust declines and the tree is rewritten
+        }
+    } else {
+        FFile.Open(path, false);
+    }
     const std::int64_t size = FFile.Size();
     if (size < static_cast<std::int64_t>(pxFixedHeaderSize)) PxCorrupt(path, "the file is shorter than an index header");
     auto fixed = FFile.ReadAt(0, pxFixedHeaderSize, "the header");
@@ -170,6 +178,63 @@ bool TPxIndexFile::Matches(const TPxDataFile& data) const {
             return false;
     }
     return li == leaves.size();
+}
+
+bool TPxIndexFile::Adjust(const TPxDataFile& data, std::uint16_t number) {
+    if (!FFile.Writable() || FDataBlocks != data.Header().FileBlocks) return false;
+    const int index = data.ChainIndexOf(number);
+    if (index < 0) return false;
+    const int records = data.Chain()[static_cast<std::size_t>(index)].Count;
+    if (records == 0) return false;
+    const std::uint8_t* first = data.FirstRecord(index).data();
+    const int rs = FHeader.RecordSize;
+    struct TStep {
+        std::uint16_t Block;
+        std::vector<std::uint8_t> Bytes;
+        int Entry;
+    };
+    std::vector<TStep> path;
+    std::uint16_t at = FHeader.IndexRoot;
+    for (int level = FHeader.IndexLevels; level >= 1; --level) {
+        int count = 0;
+        auto block = ReadIndexBlock(at, count);
+        if (count == 0) return false;
+        // Entries hold the first key below them: the block's entry is the last one not
+        // after its first record.
+        int chosen = -1;
+        for (int e = 0; e < count; ++e) {
+            if (data.Comparer().Compare(block.data() + pxBlockHeaderSize + e * rs, first) <= 0) chosen = e;
+            else break;
+        }
+        if (chosen < 0) return false;
+        std::int32_t child = 0;
+        if (!PxGetInt(block.data() + pxBlockHeaderSize + chosen * rs + FKeyLength, 2, child) || child < 1) return false;
+        path.push_back({at, std::move(block), chosen});
+        at = static_cast<std::uint16_t>(child);
+    }
+    TStep& leaf = path.back();
+    std::uint8_t* entry = leaf.Bytes.data() + pxBlockHeaderSize + leaf.Entry * rs;
+    std::int32_t stored = 0;
+    if (at != number || std::memcmp(entry, first, static_cast<std::size_t>(FKeyLength)) != 0 ||
+        !PxGetInt(entry + FKeyLength + 2, 2, stored))
+        return false;
+    const int delta = std::min(records, 32767) - stored;
+    if (delta == 0) return true;
+    // Counts above are sums, stored up to 32767: a capped one can grow but not shrink.
+    std::vector<std::int32_t> counts(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        std::uint8_t* p = path[i].Bytes.data() + pxBlockHeaderSize + path[i].Entry * rs;
+        std::int32_t below = 0;
+        if (!PxGetInt(p + FKeyLength + 2, 2, below)) return false;
+        if (below >= 32767 && delta < 0 && i + 1 < path.size()) return false;
+        counts[i] = below >= 32767 ? 32767 : std::clamp(below + delta, 0, 32767);
+    }
+    for (std::size_t i = path.size(); i-- > 0;) {
+        std::uint8_t* p = path[i].Bytes.data() + pxBlockHeaderSize + path[i].Entry * rs;
+        PxPutInt(p + FKeyLength + 2, 2, counts[i]);
+        FFile.WriteAt(FHeader.BlockOffset(path[i].Block), path[i].Bytes.data(), path[i].Bytes.size());
+    }
+    return true;
 }
 
 std::uint16_t TPxIndexFile::FindBlock(const std::uint8_t* key, int bytes, const TPxKeyComparer& comparer) const {

@@ -33,8 +33,14 @@ public:
     static void Write(const std::string& path, const TPxDataFile& data, std::uint8_t fileType, int keyFields,
                       bool sync);
 
-    // Opens a tree over `data`, checking that its key fields are the data file's first ones.
-    void Open(const std::string& path, const TPxDataFile& data, int keyFields);
+    // Opens a tree over `data`, checking that its key fields are the data file's first ones;
+    // `writable` for Adjust.
+    void Open(const std::string& path, const TPxDataFile& data, int keyFields, bool writable = false);
+    // Brings the tree up to date in place after data block `number` gained or lost records
+    // while the chain kept its blocks and this block its first record (an insert or delete
+    // inside one block): rewrites the counts on the path to it. False, with nothing
+    // written, when the change needs a new tree (Write) or the file is open read-only.
+    bool Adjust(const TPxDataFile& data, std::uint16_t number);
     void Close() { FFile.Close(); }
     bool IsOpen() const { return FFile.IsOpen(); }
     const std::string& Path() const { return FFile.Path(); }

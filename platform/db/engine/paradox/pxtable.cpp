@@ -113,7 +113,7 @@ void TPxTable::OpenPrimaryIndex() {
     std::string px = PxFindCompanion(FPath, "PX");
     if (px.empty()) return;
     try {
-        FPrimary.Open(px, FData, KeyFieldCount());
+        FPrimary.Open(px, FData, KeyFieldCount(), !FOptions.ReadOnly);
         FPrimaryValid = FPrimary.Matches(FData);
     } catch (const EPxError& e) {
         // The .PX is derived from the .DB: a damaged one is rebuilt, or not used.
@@ -169,7 +169,7 @@ void TPxTable::OpenSecondaries() {
         s->X.SetComparer(TPxKeyComparer(parts));
         if (!name.IndexFile.empty() && !FIndexesStale) {
             try {
-                s->Y.Open(name.IndexFile, s->X, nsec + nkey);
+                s->Y.Open(name.IndexFile, s->X, nsec + nkey, !FOptions.ReadOnly);
                 s->YValid = s->Y.Matches(s->X);
             } catch (const EPxError& e) {
                 if (e.Kind() != TPxError::Corrupt) throw;
@@ -181,6 +181,7 @@ void TPxTable::OpenSecondaries() {
 }
 
 void TPxTable::Close() {
+    FFresh = false;
     for (auto& s : FSecondaries) {
         s->Y.Close();
         s->X.Close();
@@ -204,6 +205,7 @@ TPxKeyComparer TPxTable::PrimaryComparer() const {
 }
 
 void TPxTable::ExpectWritable(bool exclusive) {
+    FFresh = false;
     if (!Active()) PxRaise(TPxError::InvalidRequest, FPath, "Table is not open");
     if (FOptions.ReadOnly) PxRaise(TPxError::InvalidRequest, FPath, "Table is open for reading only");
     if (exclusive && !FOptions.Exclusive) PxRaise(TPxError::InvalidRequest, FPath, "Table must be opened exclusively");
@@ -221,7 +223,7 @@ void TPxTable::Refresh() {
         s->YValid = false;
         if (!s->Info.IndexFile.empty() && !FIndexesStale) {
             try {
-                s->Y.Open(s->Info.IndexFile, s->X, s->X.Header().KeyFields);
+                s->Y.Open(s->Info.IndexFile, s->X, s->X.Header().KeyFields, !FOptions.ReadOnly);
                 s->YValid = s->Y.Matches(s->X);
             } catch (const EPxError& e) {
                 if (e.Kind() != TPxError::Corrupt) throw;
@@ -233,8 +235,10 @@ void TPxTable::Refresh() {
 
 std::int64_t TPxTable::RecordCount() {
     if (!Active()) return 0;
+    if (FFresh) return FData.RecordCount();
     TGuard guard(FOptions.Exclusive, FData.File().Handle(), FPath, false);
     Refresh();
+    FFresh = true;
     return FData.RecordCount();
 }
 
@@ -316,9 +320,17 @@ std::int64_t TPxTable::RecordOfEntry(TSecondary& s, std::int64_t xpos, std::vect
 
 TPxRecord TPxTable::Read(int index, std::int64_t pos) {
     if (!Active()) PxRaise(TPxError::InvalidRequest, FPath, "Table is not open");
+    TPxRecord r;
+    // The block read last under the lock answers without it while the view is fresh.
+    if (index == 0 && FFresh && pos >= 0 && pos < FData.RecordCount() && FData.HoldsInMemory(pos)) {
+        r.Data = FData.Read(pos);
+        r.Position = pos;
+        r.Original = r.Data;
+        return r;
+    }
     TGuard guard(FOptions.Exclusive, FData.File().Handle(), FPath, false);
     Refresh();
-    TPxRecord r;
+    FFresh = true;
     if (index == 0) {
         if (pos < 0 || pos >= FData.RecordCount())
             PxRaise(TPxError::InvalidRequest, FPath, "Record " + std::to_string(pos + 1) + " does not exist");

@@ -114,7 +114,13 @@ public:
     int FileVersion() const { return FData.Header().Version; }
     std::uint32_t AutoIncValue() const { return FData.Header().AutoInc; }
 
+    // Shared opens: the count and the records of the data block read last are taken as
+    // they were when this open last looked at the file under the family lock, until
+    // Invalidate or any write through this open. Reads of other blocks, of secondary
+    // indexes and writes lock and look again as before.
     std::int64_t RecordCount();
+    // The next read takes the family lock and brings the view up to date.
+    void Invalidate() { FFresh = false; }
     // Index 0 is the primary order (file order for unkeyed tables); 1.. the secondaries.
     int IndexCount() const { return 1 + static_cast<int>(FSecondaries.size()); }
     TPxIndexInfo Index(int index) const;
@@ -196,8 +202,15 @@ private:
     void WriteBlobs(TPxRecord& record, std::vector<std::uint32_t>& written);
     void FreeBlobsOf(const std::vector<std::uint8_t>& data, const std::vector<int>& fields);
     void Rewrite(const std::vector<std::uint8_t>& records); // replaces the .DB, then the indexes
+    // Where a change went in a data file: its chain length before, the block after.
+    struct TTreeSpot {
+        std::size_t ChainBefore = 0;
+        std::uint16_t Block = 0;
+    };
     void BeginChange();
-    void EndChange();
+    // The indexes after a change; `spots` (the .DB first, then each secondary's .X) let a
+    // change inside one block adjust the tree in place.
+    void EndChange(const std::vector<TTreeSpot>& spots = {});
     std::uint64_t Identity(const TPxRecord& record) const;
     std::string Companion(const std::string& extension) const;
     std::string FieldLabel(int field) const;
@@ -211,6 +224,7 @@ private:
     std::vector<std::unique_ptr<TSecondary>> FSecondaries;
     bool FIndexesStale = false;
     bool FRebuilding = false; // rebuilt index files are synced before they replace the old
+    bool FFresh = false;      // the view matches the file as of the last family lock (see RecordCount)
 };
 
 } // namespace vcl::paradox

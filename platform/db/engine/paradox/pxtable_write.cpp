@@ -94,22 +94,32 @@ void TPxTable::BeginChange() {
     if (KeyFieldCount() > 0) FData.SetIndexUpdateRequired(true);
 }
 
-void TPxTable::EndChange() {
+void TPxTable::EndChange(const std::vector<TTreeSpot>& spots) {
     if (KeyFieldCount() == 0) return;
-    for (auto& s : FSecondaries) {
+    // A change inside one block of a data file leaves its tree's shape alone: the counts
+    // on the path to that block are rewritten in place. Anything else builds a new tree.
+    auto inPlace = [&](std::size_t i, TPxIndexFile& tree, const TPxDataFile& data) {
+        return i < spots.size() && spots[i].Block != 0 && tree.IsOpen() && data.Chain().size() == spots[i].ChainBefore &&
+               tree.Adjust(data, spots[i].Block);
+    };
+    for (std::size_t i = 0; i < FSecondaries.size(); ++i) {
+        auto& s = FSecondaries[i];
+        if (s->YValid && inPlace(i + 1, s->Y, s->X)) continue;
         s->Y.Close();
         const std::string y = s->Info.IndexFile.empty() ? PxCompanion(FPath, "Y" + s->Info.DataFile.substr(s->Info.DataFile.size() - 2)) : s->Info.IndexFile;
         TPxIndexFile::Write(y, s->X, s->YType, s->X.Header().KeyFields, FRebuilding);
         s->Info.IndexFile = y;
-        s->Y.Open(y, s->X, s->X.Header().KeyFields);
+        s->Y.Open(y, s->X, s->X.Header().KeyFields, !FOptions.ReadOnly);
         s->YValid = true;
     }
-    FPrimary.Close();
-    const std::string existing = PxFindCompanion(FPath, "PX");
-    const std::string target = existing.empty() ? PxCompanion(FPath, "PX") : existing;
-    TPxIndexFile::Write(target, FData, pxtPrimaryIndex, KeyFieldCount(), FRebuilding);
-    FPrimary.Open(target, FData, KeyFieldCount());
-    FPrimaryValid = true;
+    if (!(FPrimaryValid && inPlace(0, FPrimary, FData))) {
+        FPrimary.Close();
+        const std::string existing = PxFindCompanion(FPath, "PX");
+        const std::string target = existing.empty() ? PxCompanion(FPath, "PX") : existing;
+        TPxIndexFile::Write(target, FData, pxtPrimaryIndex, KeyFieldCount(), FRebuilding);
+        FPrimary.Open(target, FData, KeyFieldCount(), !FOptions.ReadOnly);
+        FPrimaryValid = true;
+    }
     FData.SetIndexUpdateRequired(false);
     FIndexesStale = false;
 }
@@ -145,17 +155,24 @@ std::int64_t TPxTable::Insert(TPxRecord& record) {
     std::vector<std::uint32_t> written;
     WriteBlobs(r, written);
     BeginChange();
+    std::vector<TTreeSpot> spots;
+    spots.push_back({FData.Chain().size(), 0});
     FData.Insert(pos, r.Data.data());
     FData.Commit();
+    spots[0].Block = FData.BlockOf(pos);
     if (!FSecondaries.empty()) {
         const std::uint16_t hint = FData.BlockOf(pos);
         for (auto& s : FSecondaries) {
             auto x = SecondaryRecord(*s, r.Data.data(), hint);
-            s->X.Insert(s->X.LowerBound(x.data()), x.data());
+            const std::int64_t xpos = s->X.LowerBound(x.data());
+            TTreeSpot spot{s->X.Chain().size(), 0};
+            s->X.Insert(xpos, x.data());
             s->X.Commit();
+            spot.Block = s->X.BlockOf(xpos);
+            spots.push_back(spot);
         }
     }
-    EndChange();
+    EndChange(spots);
     record.Data = r.Data;
     record.Original = r.Data;
     record.Position = pos;

@@ -1,0 +1,172 @@
+// The demo application: customers and orders on local tables it makes on first run.
+//
+//   zorva_demo [--data FOLDER] [--output FOLDER] [--headless]
+//
+// With a display it opens its window; without one (or with --headless) it takes a
+// scripted tour through the headless backend, writing a screenshot of each step, the
+// printed customer list and a short report into the output folder, which it names on exit.
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "backend/headless/headless.h"
+#include "backend/headless/testkit.h"
+#include "demodata.h"
+#include "mainform.h"
+#include "rtl/datetime.h"
+#include "rtl/files.h"
+#include "rtl/sysutils.h"
+#include "ui/backend/backend.h"
+#include "ui/core/application.h"
+#include "ui/printer/outputfolder.h"
+#include "ui/printer/printers.h"
+
+using namespace vcl;
+
+namespace {
+
+struct TOptions {
+    std::string Data;
+    std::string Output;
+    bool Headless = false;
+};
+
+std::string DataHome() {
+    std::string xdg = GetEnvironmentVariable("XDG_DATA_HOME");
+    if (!xdg.empty()) return IncludeTrailingPathDelimiter(xdg);
+    return IncludeTrailingPathDelimiter(GetEnvironmentVariable("HOME")) + ".local/share/";
+}
+
+bool ParseOptions(int argc, char** argv, TOptions& options) {
+    options.Data = DataHome() + "zorva/demo/data";
+    options.Output = DataHome() + "zorva/demo/tour";
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--headless") options.Headless = true;
+        else if (arg == "--data" && i + 1 < argc) options.Data = argv[++i];
+        else if (arg == "--output" && i + 1 < argc) options.Output = argv[++i];
+        else {
+            std::fprintf(stderr, "usage: %s [--data FOLDER] [--output FOLDER] [--headless]\n", argv[0]);
+            return false;
+        }
+    }
+    options.Data = ExpandFileName(options.Data);
+    options.Output = ExpandFileName(options.Output);
+    return true;
+}
+
+// The scripted tour: what a user would do, through the real input path.
+class TTour {
+public:
+    TTour(demo::TMainForm& form, const std::string& output) : FForm(form), FOutput(IncludeTrailingPathDelimiter(output)) {}
+
+    void Step(const std::string& what) {
+        testkit::ProcessMessages();
+        char name[64];
+        std::snprintf(name, sizeof name, "%02d-", ++FStep);
+        std::string file = name + Slug(what) + ".png";
+        testkit::CaptureForm(&FForm, FOutput + file);
+        TTable* t = FForm.Customers();
+        FReport.push_back(IntToStr(FStep) + ". " + what + ": record " + IntToStr(t->RecNo()) + " of " +
+                          IntToStr(t->RecordCount()) + ", " + t->FieldByName("NAME")->AsString() + " (" +
+                          t->FieldByName("CITY")->AsString() + ") -> " + file);
+    }
+
+    void ClickNavigator(TNavigateBtn button) {
+        TRect r = FForm.Navigator()->ButtonRect(button);
+        testkit::Click(FForm.Navigator(), TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+    }
+
+    void Note(const std::string& line) { FReport.push_back(line); }
+    const std::vector<std::string>& Report() const { return FReport; }
+
+private:
+    static std::string Slug(const std::string& s) {
+        std::string r;
+        for (char c : s) {
+            if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) r += c;
+            else if (c >= 'A' && c <= 'Z') r += static_cast<char>(c - 'A' + 'a');
+            else if (!r.empty() && r.back() != '-') r += '-';
+        }
+        while (!r.empty() && r.back() == '-') r.pop_back();
+        return r;
+    }
+
+    demo::TMainForm& FForm;
+    std::string FOutput;
+    int FStep = 0;
+    std::vector<std::string> FReport;
+};
+
+int RunTour(demo::TMainForm& form, const demo::TDemoTables& tables, const std::string& output) {
+    ForceDirectories(output);
+    TTour tour(form, output);
+    tour.Note("Zorva demo tour, " + DateTimeToStr(Now()));
+    tour.Note("Tables in " + tables.Folder + (tables.Created ? " (made now)" : " (found)") + ": " +
+              IntToStr(tables.Customers) + " customers (customer.dbf), " + IntToStr(tables.Orders) +
+              " orders (orders.db)");
+    form.Show();
+    tour.Step("The customers table opens");
+    for (int i = 0; i < 3; ++i) tour.ClickNavigator(nbNext);
+    tour.Step("Three times Next");
+    tour.ClickNavigator(nbLast);
+    tour.Step("Last");
+    tour.ClickNavigator(nbFirst);
+    testkit::Click(testkit::FindControl(form, "CityEdit"));
+    testkit::PressKey(VK_END);
+    testkit::PressKey(VK_HOME, {ssShift});
+    testkit::TypeText("Springfield");
+    tour.Step("The first customer's city typed in");
+    tour.ClickNavigator(nbPost);
+    tour.Step("Posted");
+
+    // The change is in the file: a second table object reads it back.
+    TTable check(nullptr);
+    check.SetDatabaseName(tables.Folder);
+    check.SetTableName("customer.dbf");
+    check.Open();
+    tour.Note("Read back from customer.dbf: first customer's city is " + check.FieldByName("CITY")->AsString());
+    check.Close();
+
+    SetPrinterOutputFolder(output);
+    Printer().SetPrinterIndex(0);  // the PDF printer
+    std::string pdf = form.PrintCustomerList();
+    tour.Note("Printed the customer list: " + pdf + " (" + IntToStr(Printer().PageNumber()) + " pages)");
+
+    std::ofstream report(IncludeTrailingPathDelimiter(output) + "report.txt");
+    for (const std::string& line : tour.Report()) report << line << "\n";
+    report.close();
+    for (const std::string& line : tour.Report()) std::printf("%s\n", line.c_str());
+    std::printf("\nThe tour's screenshots, printout and report are in %s\n", output.c_str());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    SetCommandLine(argc, argv);
+    TOptions options;
+    if (!ParseOptions(argc, argv, options)) return 2;
+    try {
+        bool windowed = !options.Headless && !GetEnvironmentVariable("DISPLAY").empty();
+        if (!windowed) SetBackendFactory([] { return std::make_unique<THeadlessBackend>(TSize{1024, 768}); });
+        demo::TDemoTables tables = demo::EnsureDemoTables(options.Data);
+        Application().SetTitle("Zorva Demo");
+        demo::TMainForm* form = nullptr;
+        Application().CreateForm(form);
+        form->OpenTables(tables.Folder);
+        if (windowed && std::string(ActiveBackend().Name()) != "headless") {
+            std::printf("Zorva demo: %d customers, %d orders in %s\n", tables.Customers, tables.Orders,
+                        tables.Folder.c_str());
+            Application().Run();
+            return 0;
+        }
+        return RunTour(*form, tables, options.Output);
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "zorva_demo: %s\n", e.Message().c_str());
+        return 1;
+    }
+}
