@@ -113,5 +113,11 @@ int main(int argc, char** argv) {
     long long growth = static_cast<long long>(gSamples.back()) - static_cast<long long>(gSamples.front());
     std::printf("heap growth per 100k records scrolled: %.1f bytes\n",
                 static_cast<double>(growth) / static_cast<double>(gSamples.size() - 1));
+    // The first stretch also fills one-time caches (text rendering of the digits shown).
+    if (gSamples.size() > 2) {
+        long long settled = static_cast<long long>(gSamples.back()) - static_cast<long long>(gSamples[1]);
+        std::printf("after the first 100k: %.1f bytes per 100k records\n",
+                    static_cast<double>(settled) / static_cast<double>(gSamples.size() - 2));
+    }
     return 0;
 }

@@ -364,7 +364,8 @@ TEST_F(NavigatorTest, DeleteAsksFirstUnlessConfirmDeleteIsOff) {
     Press(nbDelete);
     EXPECT_EQ(People->RecordCount(), 3) << "cancelled";
     tk::WhenModal([](TForm& f) {
-        EXPECT_EQ(static_cast<TLabel*>(tk::FindControl(f, "Message"))->Caption(), "Delete record?");
+        EXPECT_EQ(tk::FindControl(f, "Message")->Caption(), "Delete record?");
+        EXPECT_EQ(f.Caption(), "Confirm");
         tk::Click(tk::FindControl(f, "OK"));
     });
     Press(nbDelete);

@@ -424,3 +424,21 @@ TEST_F(DBGridTest, TheMouseOnThePositionBarMovesTheDataSet) {
     EXPECT_GE(Id(), 1000 - rows);
     ExpectInStep(Id());
 }
+
+TEST_F(DBGridTest, CtrlDeleteWithMarkedRowsAsksOnceForAll) {
+    Grid->SetOptions(Grid->Options() + dgMultiSelect);
+    std::vector<std::string> asked;
+    TDBConfirmProc old = SetDBConfirmProc([&](const std::string& m) {
+        asked.push_back(m);
+        return true;
+    });
+    ClickCell(2, FirstDataRow() + 2, {ssCtrl});
+    ClickCell(2, FirstDataRow() + 4, {ssCtrl});
+    tk::PressKey(VK_DELETE, {ssCtrl});
+    SetDBConfirmProc(old);
+    EXPECT_EQ(asked, (std::vector<std::string>{"Delete all selected records?"}));
+    EXPECT_EQ(People->RecordCount(), 998);
+    EXPECT_FALSE(People->Locate("ID", Variant(3), {}));
+    EXPECT_FALSE(People->Locate("ID", Variant(5), {}));
+    EXPECT_EQ(Grid->SelectedRows().Count(), 0);
+}

@@ -1,6 +1,6 @@
 #pragma once
-// The yes/no question the data controls ask before they delete a record: a small modal
-// box with the message, OK and Cancel. A program can put its own question in its place.
+// The question the data controls ask before they delete records: a confirmation box with
+// OK and Cancel (MessageDlg). A program can put its own question in its place.
 
 #include <functional>
 #include <string>
