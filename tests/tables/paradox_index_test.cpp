@@ -162,7 +162,7 @@ TEST(ParadoxIndex, SecondaryIndexesFollowEveryChangeAndFindTheirKeys) {
 TEST(ParadoxIndex, InsertsInsideABlockAdjustTheTreesInPlaceInsteadOfReplacingThem) {
     pxtest::TempDir dir;
     const std::string path = dir.File("ORDERS.DB");
-    TPxTable::Create(path, {{"Id", 'I'}, {"Name", 'A', 20}}, 1);
+    TPxTable::Create(path, {{"Id", 'I'}, {"Name", 'A', 20}, {"Qty", 'I'}}, 1);
     auto inode = [](const std::string& file) {
         struct stat st {};
         return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
@@ -181,15 +181,31 @@ TEST(ParadoxIndex, InsertsInsideABlockAdjustTheTreesInPlaceInsteadOfReplacingThe
             auto pxBefore = inode(px), yBefore = inode(y);
             char name[16];
             std::snprintf(name, sizeof name, "n%05d", (id * 7) % 10007);
-            pxtest::Insert(t, {id, std::string(name)});
+            pxtest::Insert(t, {id, std::string(name), 0});
             replacedPx += inode(px) != pxBefore;
             replacedY += inode(y) != yBefore;
         }
+        // Only inserts that add a block replace a tree.
+        EXPECT_GT(replacedPx, 0);
+        EXPECT_LT(replacedPx, 100);
+        EXPECT_LT(replacedY, 100);
+        // Changes outside the keys leave both trees alone; deletes mostly adjust them.
+        auto pxBefore = inode(px), yBefore = inode(y);
+        for (int id = 20; id <= 2000; id += 20) {
+            TPxRecord r = t.Read(0, t.Find(0, {id}, true));
+            t.Set(r, 2, id / 20);
+            t.Update(r);
+        }
+        EXPECT_EQ(inode(px), pxBefore);
+        EXPECT_EQ(inode(y), yBefore);
+        int replacedByDeletes = 0;
+        for (int id = 2010; id <= 4000; id += 20) {
+            pxBefore = inode(px);
+            t.Delete(t.Read(0, t.Find(0, {id}, true)));
+            replacedByDeletes += inode(px) != pxBefore;
+        }
+        EXPECT_LT(replacedByDeletes, 50);
     }
-    // Only inserts that add a block replace a tree.
-    EXPECT_GT(replacedPx, 0);
-    EXPECT_LT(replacedPx, 100);
-    EXPECT_LT(replacedY, 100);
 
     TPxDataFile db;
     db.Open(path, false, false);
@@ -204,15 +220,17 @@ TEST(ParadoxIndex, InsertsInsideABlockAdjustTheTreesInPlaceInsteadOfReplacingThe
 
     TPxTable t;
     t.Open(path, pxtest::ReadOnly());
-    EXPECT_EQ(t.RecordCount(), 800);
-    for (int id : {10, 3005, 3010, 6000, 6005}) {
+    EXPECT_EQ(t.RecordCount(), 700);
+    for (int id : {10, 1000, 3005, 3020, 6000, 6005}) {
         std::int64_t pos = t.Find(0, {id}, true);
         ASSERT_GE(pos, 0) << id;
         EXPECT_EQ(Int(t.Get(t.Read(0, pos), 0)), id);
+        EXPECT_EQ(Int(t.Get(t.Read(0, pos), 2)), id % 20 == 0 && id <= 2000 ? id / 20 : 0);
     }
+    EXPECT_EQ(t.Find(0, {3010}, true), -1);
     const int byName = t.IndexByName("ByName");
     std::vector<std::string> names = TableOrder(t, byName, 1);
-    EXPECT_EQ(names.size(), 800u);
+    EXPECT_EQ(names.size(), 700u);
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
 }
 

@@ -202,10 +202,12 @@ private:
     void WriteBlobs(TPxRecord& record, std::vector<std::uint32_t>& written);
     void FreeBlobsOf(const std::vector<std::uint8_t>& data, const std::vector<int>& fields);
     void Rewrite(const std::vector<std::uint8_t>& records); // replaces the .DB, then the indexes
-    // Where a change went in a data file: its chain length before, the block after.
+    // Where a change went in a data file: its chain length before and the block it changed
+    // (0: unknown, the tree is built anew), or that the file's blocks kept their records.
     struct TTreeSpot {
         std::size_t ChainBefore = 0;
         std::uint16_t Block = 0;
+        bool Unchanged = false;
     };
     void BeginChange();
     // The indexes after a change; `spots` (the .DB first, then each secondary's .X) let a

@@ -99,8 +99,9 @@ void TPxTable::EndChange(const std::vector<TTreeSpot>& spots) {
     // A change inside one block of a data file leaves its tree's shape alone: the counts
     // on the path to that block are rewritten in place. Anything else builds a new tree.
     auto inPlace = [&](std::size_t i, TPxIndexFile& tree, const TPxDataFile& data) {
-        return i < spots.size() && spots[i].Block != 0 && tree.IsOpen() && data.Chain().size() == spots[i].ChainBefore &&
-               tree.Adjust(data, spots[i].Block);
+        if (i >= spots.size() || !tree.IsOpen()) return false;
+        if (spots[i].Unchanged) return true;
+        return spots[i].Block != 0 && data.Chain().size() == spots[i].ChainBefore && tree.Adjust(data, spots[i].Block);
     };
     for (std::size_t i = 0; i < FSecondaries.size(); ++i) {
         auto& s = FSecondaries[i];
@@ -205,27 +206,34 @@ void TPxTable::Update(TPxRecord& record) {
     }
     BeginChange();
     std::int64_t newPos = pos;
+    // A record that keeps its key stays in its block: its trees need no change.
+    std::vector<TTreeSpot> spots(1 + FSecondaries.size());
     if (keyChanged) {
         FData.Delete(pos);
         newPos = FData.LowerBound(r.Data.data());
         FData.Insert(newPos, r.Data.data());
     } else {
         FData.Update(pos, r.Data.data());
+        const auto keyBytes = static_cast<std::ptrdiff_t>(FData.Header().KeyLength());
+        spots[0].Unchanged = std::equal(old.begin(), old.begin() + keyBytes, r.Data.begin());
     }
     FData.Commit();
-    for (auto& s : FSecondaries) {
+    for (std::size_t i = 0; i < FSecondaries.size(); ++i) {
+        auto& s = FSecondaries[i];
         auto before = SecondaryRecord(*s, old.data(), 0);
         auto after = SecondaryRecord(*s, r.Data.data(), FData.BlockOf(newPos));
         if (s->X.Comparer().Compare(before.data(), after.data()) == 0 &&
-            std::equal(before.begin(), before.begin() + s->SecLength, after.begin()))
+            std::equal(before.begin(), before.begin() + s->SecLength, after.begin())) {
+            spots[i + 1].Unchanged = true;
             continue;
+        }
         std::int64_t xpos = s->X.LowerBound(before.data());
         if (xpos < s->X.RecordCount() && s->X.Comparer().Compare(s->X.Read(xpos).data(), before.data()) == 0)
             s->X.Delete(xpos);
         s->X.Insert(s->X.LowerBound(after.data()), after.data());
         s->X.Commit();
     }
-    EndChange();
+    EndChange(spots);
     std::vector<int> replaced;
     for (const auto& [field, value] : record.Blobs) replaced.push_back(field);
     FreeBlobsOf(old, replaced);
@@ -244,17 +252,23 @@ void TPxTable::Delete(const TPxRecord& record) {
     if (pos < 0) PxRaise(TPxError::InvalidRequest, FPath, "Record was deleted by another user");
     const std::vector<std::uint8_t> old = FData.Read(pos);
     BeginChange();
+    std::vector<TTreeSpot> spots(1 + FSecondaries.size());
+    spots[0] = {FData.Chain().size(), FData.BlockOf(pos)};
     FData.Delete(pos);
     FData.Commit();
-    for (auto& s : FSecondaries) {
+    for (std::size_t i = 0; i < FSecondaries.size(); ++i) {
+        auto& s = FSecondaries[i];
         auto x = SecondaryRecord(*s, old.data(), 0);
         std::int64_t xpos = s->X.LowerBound(x.data());
         if (xpos < s->X.RecordCount() && s->X.Comparer().Compare(s->X.Read(xpos).data(), x.data()) == 0) {
+            spots[i + 1] = {s->X.Chain().size(), s->X.BlockOf(xpos)};
             s->X.Delete(xpos);
             s->X.Commit();
+        } else {
+            spots[i + 1].Unchanged = true;
         }
     }
-    EndChange();
+    EndChange(spots);
     std::vector<int> all(Fields().size());
     std::iota(all.begin(), all.end(), 0);
     FreeBlobsOf(old, all);
