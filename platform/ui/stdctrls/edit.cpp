@@ -78,8 +78,8 @@ void TCustomEdit::CreateWnd() {
 
 void TCustomEdit::Loaded() {
     TCustomControl::Loaded();
+    // The stored height stays as it was designed; only a later font change adjusts it.
     FCore.SetModified(false);
-    AdjustHeight();
 }
 
 TRect TCustomEdit::TextRect() {

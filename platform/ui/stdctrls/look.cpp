@@ -124,13 +124,8 @@ void DrawGroupFrame(TCanvas& c, const TRect& rect, TColor background, const TRec
     if (!captionGap.IsEmpty()) c.FillSolidRect(captionGap, background);
 }
 
-void DrawTab(TCanvas& c, const TRect& rect, bool selected) {
+void DrawTab(TCanvas& c, const TRect& rect) {
     TRect r = rect;
-    if (!selected) {
-        r.Top += 2;
-        r.Left += 2;
-        r.Right -= 2;
-    }
     c.FillSolidRect({r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom}, clBtnFace);
     // Left and top in the highlight colour with the corner cut off, right in the shadows.
     c.FillSolidRect({r.Left, r.Top + 2, r.Left + 1, r.Bottom}, clBtnHighlight);

@@ -42,10 +42,10 @@ void DrawScrollThumb(TCanvas& canvas, const TRect& rect);
 // The etched frame of a group box, with a gap of the background colour for its caption.
 void DrawGroupFrame(TCanvas& canvas, const TRect& rect, TColor background, const TRect& captionGap);
 
-// A tab of a page control at the top of its pages: raised on the left, top and right with
-// cut corners; the selected tab is drawn in its full rectangle, the others 2 pixels lower
-// and narrower. `rect` is the tab's full rectangle.
-void DrawTab(TCanvas& canvas, const TRect& rect, bool selected);
+// A tab of a page control at the top of its pages in `rect`: raised on the left, top and
+// right with cut corners, open at the bottom. The page control makes the selected tab 2
+// pixels larger on each side but the bottom.
+void DrawTab(TCanvas& canvas, const TRect& rect);
 // The raised frame of the pages below the tabs; the line under the selected tab stays open.
 void DrawPageFrame(TCanvas& canvas, const TRect& rect, const TRect& selectedTab);
 
