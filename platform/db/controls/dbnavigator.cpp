@@ -41,7 +41,9 @@ void TDBNavigator::SetVisibleButtons(TButtonSet buttons) {
     Invalidate();
 }
 
-void TDBNavigator::DataChanged() { Invalidate(); }
+void TDBNavigator::DataChanged() {
+    if (!IsDestroying()) Invalidate();
+}
 
 bool TDBNavigator::ButtonEnabled(TNavigateBtn button) const {
     if (!FVisibleButtons.Contains(button) || !Enabled()) return false;

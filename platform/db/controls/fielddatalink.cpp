@@ -20,12 +20,18 @@ bool TFieldDataLink::Edit() {
 
 void TFieldDataLink::Reset() { RecordChanged(nullptr); }
 
+bool TFieldDataLink::ControlGoing() const { return FControl && FControl->IsDestroying(); }
+
 void TFieldDataLink::ActiveChanged() {
+    // A control on its way out has given up its parts: it is told nothing more.
+    if (ControlGoing()) return;
     UpdateField();
     FOnActiveChange(this);
 }
 
-void TFieldDataLink::EditingChanged() { UpdateEditing(); }
+void TFieldDataLink::EditingChanged() {
+    if (!ControlGoing()) UpdateEditing();
+}
 
 void TFieldDataLink::UpdateEditing() {
     bool editing = TDataLink::Editing() && CanModify();
@@ -44,10 +50,12 @@ void TFieldDataLink::FocusControl(TField** field) {
     }
 }
 
-void TFieldDataLink::LayoutChanged() { UpdateField(); }
+void TFieldDataLink::LayoutChanged() {
+    if (!ControlGoing()) UpdateField();
+}
 
 void TFieldDataLink::RecordChanged(TField* field) {
-    if (field && field != FField) return;
+    if ((field && field != FField) || ControlGoing()) return;
     FOnDataChange(this);
     FModified = false;
 }

@@ -58,6 +58,7 @@ private:
     void UpdateField();
     void SetField(TField* field);
     void UpdateEditing();
+    bool ControlGoing() const;
 
     std::string FFieldName;
     TField* FField = nullptr;
