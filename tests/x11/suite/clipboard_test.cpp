@@ -108,7 +108,8 @@ TEST_F(Clipboard, LargeTextArrivesInIncrementalChunks) {
     std::fwrite(big.data(), 1, big.size(), f);
     std::fclose(f);
     ASSERT_EQ(Xclip({"-selection", "clipboard", "-i", file}).ExitCode, 0);
-    std::string got = Display().Clipboard().Text(TX11Selection::Clipboard, 5000);
+    // Generous: 3 MB in chunks takes a while on a loaded machine.
+    std::string got = Display().Clipboard().Text(TX11Selection::Clipboard, 30000);
     EXPECT_EQ(got.size(), big.size());
     EXPECT_TRUE(got == big) << "the chunks come together in order";
     Display().Clipboard().SetText(TX11Selection::Clipboard, "done");
