@@ -267,7 +267,8 @@ Integer TCustomComboBox::FieldHeight() const { return ItemHeight(); }
 
 void TCustomComboBox::SetBounds(Integer left, Integer top, Integer width, Integer height) {
     // The drop-down styles are as high as their field; only a simple box can be sized.
-    if (FStyle != csSimple) height = FieldHeight() + 8;
+    // While the description is read the style may still come, so the height waits for Loaded.
+    if (FStyle != csSimple && !IsLoading()) height = FieldHeight() + 8;
     TCustomControl::SetBounds(left, top, width, height);
     LayoutParts();
 }

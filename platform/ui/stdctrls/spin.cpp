@@ -235,6 +235,11 @@ void TSpinEdit::DoExit() {
     if (CheckValue(Value()) != Value() || Text() != IntToStr(Value())) SetValue(Value());
 }
 
+void TSpinEdit::SetBounds(Integer left, Integer top, Integer width, Integer height) {
+    TCustomEdit::SetBounds(left, top, width, height);
+    PlaceButton();
+}
+
 void TSpinEdit::Dispatch(TMessage& m) {
     TCustomEdit::Dispatch(m);
     if (m.Msg == WM_SIZE || m.Msg == CM_FONTCHANGED) PlaceButton();

@@ -97,6 +97,7 @@ public:
     void SetEditorEnabled(bool value) { FEditorEnabled = value; }
     TSpinButton* Button() const { return FButton; }
 
+    void SetBounds(Integer left, Integer top, Integer width, Integer height) override;
     void Dispatch(TMessage& message) override;
 
     static void Publish(TPublisher<TSpinEdit>& p);
