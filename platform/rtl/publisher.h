@@ -164,7 +164,7 @@ public:
         } else if constexpr (std::is_floating_point_v<V> || std::is_same_v<V, Currency>) {
             info->PropType = TypeInfo<V>();
             if constexpr (std::is_same_v<V, Currency>) {
-                info->GetFloat = [get](const TObject* o) { return get(o).ToDouble(); };
+                info->GetFloat = [get](const TObject* o) { return get(o).ToExtended(); };
                 if constexpr (hasSetter)
                     info->SetFloat = [setter](TObject* o, long double v) {
                         (static_cast<C*>(o)->*setter)(Currency::FromDouble(v));

@@ -205,7 +205,7 @@ private:
         const TVarRec& a = Take();
         if (a.VType != TVarRec::vtExtended && a.VType != TVarRec::vtCurrency) Invalid();
         const bool currency = a.VType == TVarRec::vtCurrency;
-        const long double v = currency ? a.VCurrency.ToDouble() : a.VExtended;
+        const long double v = currency ? a.VCurrency.ToExtended() : a.VExtended;
         switch (type) {
         case 'E': return FloatToStrF(v, ffExponent, precision < 0 ? 15 : precision, 3, FSettings);
         case 'G': return FloatToStrF(v, ffGeneral, precision < 0 ? 15 : precision, 3, FSettings);

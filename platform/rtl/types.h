@@ -28,7 +28,7 @@ struct Currency {
     constexpr Currency() = default;
     static constexpr Currency FromRaw(Int64 raw) { Currency c; c.Raw = raw; return c; }
     static Currency FromDouble(long double v);
-    long double ToDouble() const { return static_cast<long double>(Raw) / Scale; }
+    long double ToExtended() const { return static_cast<long double>(Raw) / Scale; }
 
     friend constexpr bool operator==(Currency a, Currency b) { return a.Raw == b.Raw; }
     friend constexpr auto operator<=>(Currency a, Currency b) { return a.Raw <=> b.Raw; }

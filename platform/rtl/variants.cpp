@@ -64,7 +64,7 @@ std::string Variant::AsString() const {
 Int64 Variant::AsInt64() const {
     if (IsIntegral(FType) || FType == varBoolean) return FType == varBoolean ? (FInt ? -1 : 0) : FInt;
     if (FType == varEmpty) return 0;
-    if (FType == varCurrency) return static_cast<Int64>(Round(Currency::FromRaw(FInt).ToDouble()));
+    if (FType == varCurrency) return static_cast<Int64>(Round(Currency::FromRaw(FInt).ToExtended()));
     if (FType == varDouble || FType == varSingle || FType == varDate) return Round(FFloat);
     if (FType == varString) {
         Int64 n;
@@ -84,7 +84,7 @@ Integer Variant::AsInteger() const {
 double Variant::AsFloat() const {
     if (IsIntegral(FType)) return static_cast<double>(FInt);
     if (FType == varDouble || FType == varSingle || FType == varDate) return FFloat;
-    if (FType == varCurrency) return static_cast<double>(Currency::FromRaw(FInt).ToDouble());
+    if (FType == varCurrency) return static_cast<double>(Currency::FromRaw(FInt).ToExtended());
     if (FType == varBoolean) return FInt ? -1.0 : 0.0;
     if (FType == varEmpty) return 0;
     if (FType == varString) {

@@ -421,7 +421,7 @@ void TBCDField::SetAsCurrency(Currency v) {
     });
 }
 
-Integer TBCDField::AsInteger() const { return static_cast<Integer>(Round(AsCurrency().ToDouble())); }
+Integer TBCDField::AsInteger() const { return static_cast<Integer>(Round(AsCurrency().ToExtended())); }
 
 std::string TBCDField::AsString() const { return IsNull() ? std::string() : CurrToStr(AsCurrency()); }
 
@@ -437,7 +437,7 @@ void TBCDField::SetAsString(const std::string& value) {
 
 std::string TBCDField::GetText(bool displayText) const {
     if (IsNull()) return {};
-    long double v = AsCurrency().ToDouble();
+    long double v = AsCurrency().ToExtended();
     const std::string& fmt = displayText || FEditFormat.empty() ? FDisplayFormat : FEditFormat;
     if (!fmt.empty()) return FormatFloat(fmt, v);
     if (FCurrency && displayText) return FloatToStrF(v, ffCurrency, 18, FormatSettings().CurrencyDecimals);

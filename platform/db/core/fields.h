@@ -75,7 +75,7 @@ public:
     virtual double AsFloat() const;
     virtual void SetAsFloat(double value);
     virtual Currency AsCurrency() const { return Currency::FromDouble(AsFloat()); }
-    virtual void SetAsCurrency(Currency value) { SetAsFloat(static_cast<double>(value.ToDouble())); }
+    virtual void SetAsCurrency(Currency value) { SetAsFloat(static_cast<double>(value.ToExtended())); }
     virtual TDateTime AsDateTime() const;
     virtual void SetAsDateTime(TDateTime value);
     virtual bool AsBoolean() const;
@@ -310,7 +310,7 @@ public:
     explicit TBCDField(TComponent* owner);
     Currency AsCurrency() const override;
     void SetAsCurrency(Currency v) override;
-    double AsFloat() const override { return static_cast<double>(AsCurrency().ToDouble()); }
+    double AsFloat() const override { return static_cast<double>(AsCurrency().ToExtended()); }
     void SetAsFloat(double v) override { SetAsCurrency(Currency::FromDouble(v)); }
     Integer AsInteger() const override;
     void SetAsInteger(Integer v) override { SetAsCurrency(Currency::FromRaw(Int64{v} * Currency::Scale)); }
