@@ -166,3 +166,23 @@ TEST_F(MemoTest, TheVerticalScrollBarFollowsTheViewAndScrollsIt) {
     Memo->SetScrollBars(ssNone);
     EXPECT_FALSE(GetWindowLong(Memo->Handle(), GWL_STYLE) & WS_VSCROLL);
 }
+
+TEST_F(MemoTest, WithoutWordWrapALongLineScrollsSidewaysWithTheHorizontalBar) {
+    Memo->SetScrollBars(ssBoth);
+    EXPECT_FALSE(GetWindowLong(Memo->Handle(), GWL_STYLE) & WS_HSCROLL) << "word wrap leaves no sideways scrolling";
+    Memo->SetWordWrap(false);
+    EXPECT_TRUE(GetWindowLong(Memo->Handle(), GWL_STYLE) & WS_HSCROLL);
+    Memo->SetText("A line far longer than the memo is wide, so that it has to scroll sideways");
+    tk::PressKey(VK_END);
+    const TWindowScrollBars& bars = Memo->ScrollBarsState();
+    Integer scrolled = bars.Values(false).Pos;
+    EXPECT_GT(scrolled, 0);
+    EXPECT_LT(GetCaretInfo().Pos.X, Memo->ClientWidth());
+    TRect bar = bars.BarRect(false);
+    TRect window;
+    GetWindowRect(Memo->Handle(), window);
+    tk::Click(TPoint{window.Left + bar.Left + 8, window.Top + bar.Top + 8});
+    EXPECT_LT(bars.Values(false).Pos, scrolled) << "the left arrow scrolls back";
+    tk::PressKey(VK_HOME);
+    EXPECT_EQ(bars.Values(false).Pos, 0);
+}

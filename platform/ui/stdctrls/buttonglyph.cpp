@@ -121,7 +121,7 @@ void TButtonGlyph::DrawGlyph(TCanvas& canvas, TPoint pos, TButtonState state) co
 }
 
 void TButtonGlyph::Draw(TCanvas& canvas, const TRect& client, TPoint offset, const std::string& caption,
-                        TButtonLayout layout, Integer margin, Integer spacing, TButtonState state, bool) const {
+                        TButtonLayout layout, Integer margin, Integer spacing, TButtonState state) const {
     TPoint glyphPos;
     TRect textRect;
     CalcLayout(canvas, client, caption, layout, margin, spacing, glyphPos, textRect);

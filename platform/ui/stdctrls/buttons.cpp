@@ -105,7 +105,7 @@ void TBitBtn::Paint() {
     c->Font()->Assign(Font());
     if (Enabled()) c->Font()->SetColor(clBtnText);
     TButtonState state = !Enabled() ? bsDisabled : Pressed() ? bsDown : bsUp;
-    FGlyph.Draw(*c, r, {0, 0}, Caption(), FLayout, FMargin, FSpacing, state, true);
+    FGlyph.Draw(*c, r, {0, 0}, Caption(), FLayout, FMargin, FSpacing, state);
     if (Focused()) {
         TRect focus = r;
         InflateRect(focus, -1, -1);
@@ -310,7 +310,7 @@ void TSpeedButton::Paint() {
     InflateRect(inner, -1, -1);
     TPoint offset = down ? TPoint{1, 1} : TPoint{0, 0};
     c->Font()->Assign(Font());
-    FGlyph.Draw(*c, inner, offset, Caption(), FLayout, FMargin, FSpacing, state, FTransparent);
+    FGlyph.Draw(*c, inner, offset, Caption(), FLayout, FMargin, FSpacing, state);
 }
 
 void TSpeedButton::Publish(TPublisher<TSpeedButton>& p) {

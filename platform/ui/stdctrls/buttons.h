@@ -46,7 +46,7 @@ public:
                     Integer margin, Integer spacing, TPoint& glyphPos, TRect& textRect) const;
     // Draws the picture and the caption for a state; `offset` moves both (pressed faces).
     void Draw(TCanvas& canvas, const TRect& client, TPoint offset, const std::string& caption, TButtonLayout layout,
-              Integer margin, Integer spacing, TButtonState state, bool transparentText) const;
+              Integer margin, Integer spacing, TButtonState state) const;
 
     // Fired when the picture changes.
     TNotifyEvent OnChange;

@@ -67,7 +67,7 @@ void TEditCore::SetHideSelection(bool value) {
 
 std::string TEditCore::Text() const { return CharsToUtf8(FChars); }
 
-std::u32string TEditCore::Normalize(std::u32string text, bool) const {
+std::u32string TEditCore::Normalize(std::u32string text) const {
     if (!FMultiLine) {
         auto cut = std::find_if(text.begin(), text.end(), IsBreak);
         text.erase(cut, text.end());
@@ -96,7 +96,7 @@ std::u32string TEditCore::Converted(std::u32string text) const {
 }
 
 void TEditCore::SetText(const std::string& text) {
-    std::u32string chars = Converted(Normalize(Utf8ToChars(text), true));
+    std::u32string chars = Converted(Normalize(Utf8ToChars(text)));
     bool differs = chars != FChars;
     FChars = std::move(chars);
     FAnchor = FCaret = 0;
@@ -187,7 +187,7 @@ void TEditCore::ReplaceSelection(const std::u32string& input, bool canUndo) {
         Beep();
         return;
     }
-    std::u32string text = Normalize(input, false);
+    std::u32string text = Normalize(input);
     if (FOEMConvert)
         for (char32_t& ch : text) ch = OemRoundTrip(ch);
     text = Converted(std::move(text));
@@ -209,7 +209,7 @@ void TEditCore::ReplaceSelection(const std::u32string& input, bool canUndo) {
 }
 
 void TEditCore::SetSelText(const std::string& value) {
-    std::u32string text = Converted(Normalize(Utf8ToChars(value), true));
+    std::u32string text = Converted(Normalize(Utf8ToChars(value)));
     Replace(SelStart(), SelStart() + SelLength(), text, false, false);
 }
 

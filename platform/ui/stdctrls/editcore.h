@@ -160,7 +160,8 @@ private:
 
     void Layout();
     void Invalidate();
-    std::u32string Normalize(std::u32string text, bool fromCode) const;
+    // Line breaks as CR LF (multi-line), or the text up to its first break (one line).
+    std::u32string Normalize(std::u32string text) const;
     std::u32string Converted(std::u32string text) const;
     void Replace(int start, int end, const std::u32string& text, bool undo, bool typing);
     void Changed();
