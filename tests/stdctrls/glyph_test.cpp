@@ -208,3 +208,17 @@ TEST_F(GlyphTest, AnImageSizesStretchesAndCentresItsPicture) {
         EXPECT_EQ(e.Message(), "Can only modify an image if it contains a bitmap");
     }
 }
+
+TEST_F(GlyphTest, ATransparentImageLeavesOutThePicturesTransparentColour) {
+    Form->SetColor(clTeal);
+    auto* image = Make<TImage>("Image1", Bounds(10, 10, 20, 20));
+    TBitmap picture;
+    picture.SetSize(20, 20);
+    picture.Canvas()->FillSolidRect({0, 0, 20, 20}, clRed);
+    picture.Canvas()->FillSolidRect({5, 5, 15, 15}, clBlue);
+    image->Picture()->SetGraphic(&picture);
+    EXPECT_EQ(PixelAt(image, {1, 1}), ColorToRGB(clRed));
+    image->SetTransparent(true);
+    EXPECT_EQ(PixelAt(image, {1, 1}), ColorToRGB(clTeal)) << "the lower-left pixel's colour is left out";
+    EXPECT_EQ(PixelAt(image, {10, 10}), ColorToRGB(clBlue));
+}

@@ -4,6 +4,8 @@
 #include "stdctrls_fixture.h"
 #include "ui/stdctrls/bevel.h"
 #include "ui/stdctrls/button.h"
+#include "ui/stdctrls/checkbox.h"
+#include "ui/stdctrls/combobox.h"
 #include "ui/stdctrls/edit.h"
 #include "ui/stdctrls/groupbox.h"
 #include "ui/stdctrls/imglist.h"
@@ -227,4 +229,40 @@ TEST_F(HooksTest, ToolButtonsShowHotAndDisabledImagesWhereGiven) {
     EXPECT_EQ(PixelAt(button, middle), ColorToRGB(clLime));
     button->SetEnabled(false);
     EXPECT_EQ(PixelAt(button, middle), ColorToRGB(clBlue));
+}
+
+TEST_F(HooksTest, AControlFreedInItsOwnEventHandlerIsGoneCleanly) {
+    // Each control frees itself in the handler of what the user does to it.
+    auto* edit = Make<TEdit>("Edit1", Bounds(10, 10, 100, 21));
+    edit->OnChange = [edit](TObject*) { edit->Free(); };
+    tk::Click(edit);
+    tk::TypeText("x");
+    EXPECT_EQ(Form->FindComponent("Edit1"), nullptr);
+
+    auto* button = Make<TButton>("Button1", Bounds(10, 40, 75, 25));
+    button->OnClick = [button](TObject*) { button->Free(); };
+    tk::Click(button);
+    EXPECT_EQ(Form->FindComponent("Button1"), nullptr);
+
+    auto* box = Make<TCheckBox>("CheckBox1", Bounds(10, 70, 100, 17));
+    box->OnClick = [box](TObject*) { box->Free(); };
+    tk::PressKey(VK_TAB);
+    tk::Click(box);
+    EXPECT_EQ(Form->FindComponent("CheckBox1"), nullptr);
+
+    auto* list = Make<TListBox>("ListBox1", Bounds(10, 100, 100, 60));
+    list->Items()->SetCommaText("a,b");
+    list->OnClick = [list](TObject*) { list->Free(); };
+    tk::Click(list, {5, 3});
+    EXPECT_EQ(Form->FindComponent("ListBox1"), nullptr);
+
+    auto* combo = Make<TComboBox>("ComboBox1", Bounds(10, 170, 100, 21));
+    combo->Items()->SetCommaText("a,b");
+    combo->SetStyle(csDropDownList);
+    combo->OnChange = [combo](TObject*) { combo->Free(); };
+    tk::Click(combo);
+    tk::PressKey(VK_DOWN);
+    tk::PressKey(VK_RETURN);
+    EXPECT_EQ(Form->FindComponent("ComboBox1"), nullptr);
+    tk::ProcessMessages();
 }

@@ -162,8 +162,10 @@ TCustomComboBox::TCustomComboBox(TComponent* owner) : TCustomControl(owner) {
     SetParentColor(false);
     FEdit.OnChange = [this] {
         if (FSettingText || IsLoading()) return;
+        TAliveGuard alive(*this);
         Notify(CBN_EDITUPDATE);
-        Notify(CBN_EDITCHANGE);
+        if (alive.Alive()) Notify(CBN_EDITCHANGE);
+        if (!alive.Alive()) return;
         // An open list follows what is typed.
         if (DroppedDown()) {
             std::u32string typed = CharsLower(FEdit.Chars());

@@ -164,8 +164,9 @@ std::string TEditCore::SelText() const {
     return CharsToUtf8(std::u32string_view(FChars).substr(static_cast<size_t>(SelStart()), static_cast<size_t>(SelLength())));
 }
 
-void TEditCore::Replace(int start, int end, const std::u32string& text, bool undo, bool typing) {
+void TEditCore::Replace(int start, int end, const std::u32string& text, bool undo, bool typing, bool user) {
     if (undo && !(typing && FTyping && FUndo)) FUndo = TUndoState{FChars, FAnchor, FCaret};
+    if (user) FModified = true;
     FChars.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), text);
     FAnchor = FCaret = start + static_cast<int>(text.size());
     FTyping = typing;
@@ -178,8 +179,9 @@ void TEditCore::Changed() {
     Invalidate();
     ScrollCaret();
     UpdateCaret();
-    if (OnChange) OnChange();
     if (OnViewChange) OnViewChange();
+    // Last: a handler may free the control this core belongs to.
+    if (OnChange) OnChange();
 }
 
 void TEditCore::ReplaceSelection(const std::u32string& input, bool canUndo) {
@@ -204,8 +206,7 @@ void TEditCore::ReplaceSelection(const std::u32string& input, bool canUndo) {
         }
     }
     if (text.empty() && SelLength() == 0) return;
-    Replace(SelStart(), SelStart() + SelLength(), text, canUndo, false);
-    FModified = true;
+    Replace(SelStart(), SelStart() + SelLength(), text, canUndo, false, true);
 }
 
 void TEditCore::SetSelText(const std::string& value) {
@@ -252,8 +253,7 @@ void TEditCore::PasteFromClipboard() {
 
 void TEditCore::ClearSelection() {
     if (FReadOnly || SelLength() == 0) return;
-    Replace(SelStart(), SelStart() + SelLength(), {}, true, false);
-    FModified = true;
+    Replace(SelStart(), SelStart() + SelLength(), {}, true, false, true);
 }
 
 // ---- input ----
@@ -327,8 +327,7 @@ bool TEditCore::KeyDown(Word key, TShiftState shift) {
         if (FReadOnly) return true;
         if (SelLength() > 0) ClearSelection();
         else if (FCaret < Length()) {
-            Replace(FCaret, ctrl ? NextWordStart(FChars, FCaret) : NextPos(FCaret), {}, true, false);
-            FModified = true;
+            Replace(FCaret, ctrl ? NextWordStart(FChars, FCaret) : NextPos(FCaret), {}, true, false, true);
         }
         return true;
     case VK_BACK:
@@ -338,8 +337,7 @@ bool TEditCore::KeyDown(Word key, TShiftState shift) {
         if (SelLength() > 0) ClearSelection();
         else if (FCaret > 0) {
             int from = PrevWordStart(FChars, FCaret);
-            Replace(from, FCaret, {}, true, false);
-            FModified = true;
+            Replace(from, FCaret, {}, true, false, true);
         }
         return true;
     case VK_INSERT:
@@ -358,8 +356,7 @@ bool TEditCore::KeyChar(char32_t ch) {
         }
         if (SelLength() > 0) ClearSelection();
         else if (FCaret > 0) {
-            Replace(PrevPos(FCaret), FCaret, {}, true, false);
-            FModified = true;
+            Replace(PrevPos(FCaret), FCaret, {}, true, false, true);
         }
         return true;
     }
@@ -381,8 +378,7 @@ bool TEditCore::KeyChar(char32_t ch) {
         Beep();
         return true;
     }
-    Replace(SelStart(), SelStart() + SelLength(), text, true, true);
-    FModified = true;
+    Replace(SelStart(), SelStart() + SelLength(), text, true, true, true);
     return true;
 }
 

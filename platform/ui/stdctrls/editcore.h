@@ -163,7 +163,8 @@ private:
     // Line breaks as CR LF (multi-line), or the text up to its first break (one line).
     std::u32string Normalize(std::u32string text) const;
     std::u32string Converted(std::u32string text) const;
-    void Replace(int start, int end, const std::u32string& text, bool undo, bool typing);
+    // Replaces [start, end) and notifies; `user` marks the text modified first.
+    void Replace(int start, int end, const std::u32string& text, bool undo, bool typing, bool user = false);
     void Changed();
     void SetCaret(int pos, bool extend);
     int FixPos(int pos) const;

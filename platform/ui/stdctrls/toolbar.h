@@ -13,7 +13,7 @@ namespace vcl {
 
 class TToolBar;
 
-VCL_ENUM(TToolButtonStyle, tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider)
+VCL_ENUM(TToolButtonStyle, tbsButton, tbsCheck, tbsSeparator, tbsDivider)
 VCL_ENUM(TEdgeBorder, ebLeft, ebTop, ebRight, ebBottom)
 using TEdgeBorders = TSet<TEdgeBorder>;
 
