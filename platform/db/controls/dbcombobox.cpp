@@ -87,6 +87,7 @@ void TDBComboBox::KeyPress(char32_t& key) {
 }
 
 void TDBComboBox::Dispatch(TMessage& m) {
+    if (HandleEditingMessage(FDataLink, m, !DroppedDown())) return;
     switch (m.Msg) {
     case CM_EXIT:
         try {
@@ -96,18 +97,6 @@ void TDBComboBox::Dispatch(TMessage& m) {
             if (CanFocus()) SetFocus();
             throw;
         }
-        break;
-    case CM_WANTSPECIALKEY:
-        if (m.WParam == VK_ESCAPE && FDataLink.IsModified() && !DroppedDown()) {
-            m.Result = 1;
-            return;
-        }
-        break;
-    case WM_CUT:
-    case WM_PASTE:
-    case WM_CLEAR:
-    case WM_UNDO:
-        if (!FDataLink.Edit()) return;
         break;
     default: break;
     }

@@ -107,6 +107,7 @@ void TDBEdit::KeyPress(char32_t& key) {
 }
 
 void TDBEdit::Dispatch(TMessage& m) {
+    if (HandleEditingMessage(FDataLink, m)) return;
     switch (m.Msg) {
     case CM_ENTER:
         // Coming back after a refused value keeps the user's text.
@@ -120,18 +121,6 @@ void TDBEdit::Dispatch(TMessage& m) {
         UpdateOnExit(FDataLink, *this);
         FFocused = false;
         DataChange();
-        break;
-    case CM_WANTSPECIALKEY:
-        if (m.WParam == VK_ESCAPE && FDataLink.IsModified()) {
-            m.Result = 1;
-            return;
-        }
-        break;
-    case WM_CUT:
-    case WM_PASTE:
-    case WM_CLEAR:
-    case WM_UNDO:
-        if (!FDataLink.Edit()) return;
         break;
     default: break;
     }
@@ -400,6 +389,7 @@ void TDBMemo::KeyPress(char32_t& key) {
 }
 
 void TDBMemo::Dispatch(TMessage& m) {
+    if (HandleEditingMessage(FDataLink, m)) return;
     switch (m.Msg) {
     case CM_ENTER:
         if (!FFocused && !FDataLink.IsModified() && FDataLink.CanModify() && !FDataLink.Field()->IsBlob()) {
@@ -412,18 +402,6 @@ void TDBMemo::Dispatch(TMessage& m) {
         UpdateOnExit(FDataLink, *this);
         FFocused = false;
         if (FDataLink.Field() && !FDataLink.Field()->IsBlob()) DataChange();
-        break;
-    case CM_WANTSPECIALKEY:
-        if (m.WParam == VK_ESCAPE && FDataLink.IsModified()) {
-            m.Result = 1;
-            return;
-        }
-        break;
-    case WM_CUT:
-    case WM_PASTE:
-    case WM_CLEAR:
-    case WM_UNDO:
-        if (!FDataLink.Edit()) return;
         break;
     default: break;
     }

@@ -81,4 +81,22 @@ void TFieldDataLink::SetField(TField* field) {
     RecordChanged(nullptr);
 }
 
+bool HandleEditingMessage(TFieldDataLink& link, TMessage& m, bool escapeIsTheControls) {
+    switch (m.Msg) {
+    case CM_WANTSPECIALKEY:
+        if (m.WParam == VK_ESCAPE && link.IsModified() && escapeIsTheControls) {
+            m.Result = 1;
+            return true;
+        }
+        return false;
+    case WM_CUT:
+    case WM_PASTE:
+    case WM_CLEAR:
+    case WM_UNDO:
+        return !link.Edit();
+    default:
+        return false;
+    }
+}
+
 } // namespace vcl

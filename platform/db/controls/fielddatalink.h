@@ -68,4 +68,12 @@ private:
     TNotifyEvent FOnDataChange, FOnEditingChange, FOnUpdateData, FOnActiveChange;
 };
 
+struct TMessage;
+
+// What the data-aware edit controls do alike before their own handling of `m`: Escape
+// belongs to the control while the value is modified (it resets it; `escapeIsTheControls`
+// false leaves it to the window, e.g. to close a drop-down), and clipboard edits first put
+// the dataset in edit mode or are refused. Returns true when the message is done.
+bool HandleEditingMessage(TFieldDataLink& link, TMessage& m, bool escapeIsTheControls = true);
+
 } // namespace vcl
