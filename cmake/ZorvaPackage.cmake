@@ -1,8 +1,10 @@
 # zorva_add_package(<name>
 #   UNITS <source> ...                  the package's units (.cpp)
-#   ENTRY <function> ...                each unit's Register, qualified: zorva::flt_dlg::Register
-#   [RESOURCES <NAME> <TYPE> <file> ...] as zorva_add_resources; palette bitmaps are BITMAP
-#                                        resources named after each class in capitals
+#   [ENTRY <function> ...]              each unit's Register, qualified: zorva::flt_dlg::Register
+#   [FORMS <FormClass> <file.zfm> ...]  stored form descriptions, found by the form's class
+#   [PICTURES <NAME> <file.png> ...]     BITMAP resources: glyphs, and the palette bitmaps
+#                                        named after each class in capitals
+#   [RESOURCES <NAME> <TYPE> <file> ...] any other entries, as zorva_add_resources
 #   [LIBS <target> ...]                 platform layers the units use beyond zorva_design
 #   [DESCRIPTION <text>])
 #
@@ -13,18 +15,16 @@
 # is built with -fno-gnu-unique so that unloading it really unmaps its code.
 #
 #   zorva_add_package(Zorva_Database_D
-#     UNITS flt_dlg.cpp flt_dlg_editor.cpp
+#     UNITS flt_dlg.cpp flt_dlg_editor.cpp fd_form.cpp
 #     ENTRY zorva::flt_dlg::Register zorva::flt_dlg_editor::Register
-#     RESOURCES TZVFILTERDIALOG BITMAP res/tzvfilterdialog.png
-#     LIBS zorva_db
+#     FORMS TZVFieldSelectionDialog forms/fd_form.zfm
+#     PICTURES TZVFILTERDIALOG res/tzvfilterdialog.png CLEARVALUES res/clearvalues.png
+#     LIBS zorva_db zorva_dbcontrols
 #     DESCRIPTION "Zorva database components")
 function(zorva_add_package name)
-  cmake_parse_arguments(P "" "DESCRIPTION" "UNITS;ENTRY;RESOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(P "" "DESCRIPTION" "UNITS;ENTRY;FORMS;PICTURES;RESOURCES;LIBS" ${ARGN})
   if(NOT P_UNITS)
     message(FATAL_ERROR "zorva_add_package(${name}): UNITS is required")
-  endif()
-  if(NOT P_ENTRY)
-    message(FATAL_ERROR "zorva_add_package(${name}): ENTRY names no Register function")
   endif()
 
   set(declarations "")
@@ -63,8 +63,31 @@ extern \"C\" __attribute__((visibility(\"default\"))) const char* zorva_package_
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/platform")
   target_compile_options(${name} PRIVATE -Wall -Wextra -Werror=return-type -fno-gnu-unique)
   target_link_libraries(${name} PUBLIC zorva_design ${P_LIBS})
-  if(P_RESOURCES)
+  set(entries ${P_RESOURCES})
+  list(LENGTH P_FORMS nforms)
+  list(LENGTH P_PICTURES npictures)
+  math(EXPR odd "(${nforms} % 2) + (${npictures} % 2)")
+  if(odd)
+    message(FATAL_ERROR "zorva_add_package(${name}): FORMS and PICTURES take pairs of a name and a file")
+  endif()
+  set(i 0)
+  while(i LESS nforms)
+    math(EXPR j "${i} + 1")
+    list(GET P_FORMS ${i} rname)
+    list(GET P_FORMS ${j} rfile)
+    list(APPEND entries ${rname} FORM ${rfile})
+    math(EXPR i "${i} + 2")
+  endwhile()
+  set(i 0)
+  while(i LESS npictures)
+    math(EXPR j "${i} + 1")
+    list(GET P_PICTURES ${i} rname)
+    list(GET P_PICTURES ${j} rfile)
+    list(APPEND entries ${rname} BITMAP ${rfile})
+    math(EXPR i "${i} + 2")
+  endwhile()
+  if(entries)
     string(MAKE_C_IDENTIFIER "${name}" resname)
-    zorva_add_resources(${name} NAME ${resname} ENTRIES ${P_RESOURCES})
+    zorva_add_resources(${name} NAME ${resname} ENTRIES ${entries})
   endif()
 endfunction()
