@@ -267,7 +267,8 @@ private:
         for (TField* f : FKeyFields) {
             if (!text.empty()) text += ", ";
             bool quoted = IsStringType(f->DataType());
-            text += f->FieldName() + " = " + (quoted ? "'" + f->AsString() + "'" : f->AsString());
+            std::string value = f->IsNull() ? "blank" : quoted ? "'" + f->AsString() + "'" : f->AsString();
+            text += f->FieldName() + " = " + value;
         }
         return text;
     }
