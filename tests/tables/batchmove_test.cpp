@@ -399,6 +399,19 @@ TEST_F(BatchMoveTest, ACopyIntoDBaseMapsTheTypesThatTableTypeHolds) {
     EXPECT_EQ(types, (Rows{"N ftFloat", "SHORT ftFloat", "NAME ftString", "PRICE ftFloat", "DAY ftDate", "OK ftBoolean",
                            "NOTE ftMemo"}));
     EXPECT_EQ(Records(*copy), Records(*source));
+    copy->Close();
+
+    // A value the new table cannot hold: the old copy stays, with nothing of the new one.
+    source->AppendRecord({Variant::Null(), 1, "third", 1e30, Variant::Null(), true, Variant::Null()});
+    const std::string before = Bytes(Scratch.File("copy.dbf"));
+    const Rows files = Folder(Scratch.Path());
+    TRaised r = Raised([&] { Move.Execute(); });
+    EXPECT_EQ(r.Code, DBIERR_MAXVALERR);
+    EXPECT_EQ(r.Message.rfind("Field PRICE of table '" + Scratch.File("copy.dbf") + "': ", 0), 0u) << r.Message;
+    EXPECT_EQ(Move.MovedCount(), 0);
+    EXPECT_EQ(Move.ProblemCount(), 1);
+    EXPECT_EQ(Bytes(Scratch.File("copy.dbf")), before);
+    EXPECT_EQ(Folder(Scratch.Path()), files);
 }
 
 // ---- progress, counts and the component ----

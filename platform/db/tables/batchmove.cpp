@@ -246,7 +246,7 @@ private:
                 return false;
             }
             if (e.ErrorCode() == DBIERR_MAXVALERR) {
-                Problem(e.Message());
+                Problem(FinalPaths(e.Message()));
                 return false;
             }
             throw;
@@ -255,6 +255,14 @@ private:
             throw;
         }
         return true;
+    }
+
+    // The engine's message about the copy being made names the file it will become.
+    std::string FinalPaths(std::string message) const {
+        if (FWorkPath.empty()) return message;
+        for (std::size_t at = message.find(FWorkPath); at != std::string::npos; at = message.find(FWorkPath, at))
+            message.replace(at, FWorkPath.size(), FFinalPath);
+        return message;
     }
 
     std::string Refused(const TPair& p, const std::string& why) const {
@@ -392,6 +400,8 @@ private:
         }
         dbi::TWorkFolder work(db->Directory, "batchmove");
         std::string newPath = work.File(target.Path);
+        FWorkPath = newPath;
+        FFinalPath = target.Path;
         TTable copy(nullptr);
         copy.SetDatabaseName(FDest.DatabaseName());
         copy.SetTableName(newPath);
@@ -445,6 +455,7 @@ private:
     std::vector<TField*> FSourceFields;
     std::vector<TField*> FKeyFields;        // of the destination's key, in index order
     std::vector<const TPair*> FKeyPairs;    // the pairs that give the key's values
+    std::string FWorkPath, FFinalPath;      // batCopy: the copy being made, and what it becomes
     Integer FRead = 0;                      // source records read
     Integer FReported = 0;
     TSide FKeyViols, FProblems, FChanged;

@@ -31,7 +31,7 @@
 // for each mapped source field, under the destination's name for it, in Mappings order.
 //
 // batCopy: the new table has the types the destination's table type holds for the source
-// fields (see the table in batchmove.cpp; text wider than the type allows becomes a memo, and
+// fields (see the table in movefields.cpp; text wider than the type allows becomes a memo, and
 // a Paradox table holds 64-bit integers as numbers) and no indexes. It is written in a work
 // folder beside the old one and put in its place only once complete, as restructures are,
 // so the old table (or none) stays while the copy runs and after it fails or is aborted. The
@@ -43,7 +43,8 @@
 // that is no value of the field's type, a blank required field) in ProblemCount. Such a record
 // is not moved; with AbortOnKeyViol / AbortOnProblem (the default) the first one ends Execute
 // with EDBEngineError (DBIERR_KEYVIOL / DBIERR_MAXVALERR) naming the table and the field or
-// key. What was moved before stays, and the counts include the record that stopped the move.
+// key. What was moved before stays (but see batCopy), and the counts include the record that
+// stopped the move.
 // KeyViolTableName / ProblemTableName name tables of the destination's database (Paradox
 // unless the name ends in .dbf) that receive those source records, and ChangedTableName one
 // that receives the destination records as they were before being replaced or deleted; each
@@ -52,14 +53,16 @@
 //
 // Progress: every kProgressInterval source records, and once at the end, the engine's
 // progress callback (DbiRegisterCallBack: the destination cursor's own, else the session's)
-// hears "Records copied: N" with iPercentDone -1. A cbrABORT answer stops the move without an
-// exception: Aborted() is true, what was moved stays and the counts say how much; an aborted
-// batCopy puts nothing in place (MovedCount 0) and leaves the old table as it was.
+// hears "Records copied: N", N the source records read so far, with iPercentDone -1. A
+// cbrABORT answer stops the move without an exception: Aborted() is true, what was moved
+// stays and the counts say how much. A batCopy that is aborted or fails puts nothing in
+// place (MovedCount 0) and leaves the old table, or none, as it was.
 //
 // RecordCount 0 moves every record from the source's first; a positive RecordCount moves at
-// most that many from the source's current record. Afterwards the source is on the record
-// after the last one moved (or at its end), and the destination in its own order again (a
-// range it had is cancelled by a matching mode).
+// most that many from the source's current record. A source or destination that Execute
+// had to open is closed again; a source that was open is left on the record after the last
+// one read (or at its end), a destination that was open in its own order (a range it had
+// is cancelled by the matching modes).
 
 #include <memory>
 #include <string>

@@ -256,6 +256,12 @@ void CopyFieldValue(const TField& source, TField& dest) {
         dest.SetAsLargeInt(value);
         return;
     }
+    // Numbers keep their value: a currency variant would wrap amounts beyond its range.
+    if (IsNumericType(type) && !IsIntegerType(type) && IsNumericType(source.DataType())) {
+        if (source.DataType() == ftBCD) dest.SetAsCurrency(source.AsCurrency());
+        else dest.SetAsFloat(source.AsFloat());
+        return;
+    }
     dest.SetAsVariant(source.AsVariant());
 }
 
