@@ -252,6 +252,49 @@ TEST_F(BatchMoveTest, ValuesTheFieldsCannotHoldAreProblemsThatNameTheTableAndThe
     EXPECT_EQ(kept[5], "|Clip|7|1");
 }
 
+TEST_F(BatchMoveTest, ValuesAFieldRefusesAreProblemsWithTheFieldsOwnReason) {
+    {
+        auto t = tabletest::Table("events.db");
+        t->FieldDefs().Add("DAY", ftDate, 0, true);
+        t->FieldDefs().Add("WHAT", ftString, 20);
+        t->FieldDefs().Add("SINCE", ftDate);
+        t->IndexDefs().Add("", "DAY", {ixPrimary, ixUnique});
+        t->CreateTable();
+    }
+    auto events = tabletest::Table("events.db");
+    TMemoryDataSet source(nullptr);
+    source.FieldDefs().Add("DAY", ftString, 12);
+    source.FieldDefs().Add("WHAT", ftString, 20);
+    source.FieldDefs().Add("SINCE", ftString, 12);
+    source.CreateDataSet();
+    Move.SetDestination(events.get());
+    Move.SetSource(&source);
+    struct Case {
+        TBatchMode Mode;
+        const char* Day;
+        const char* Since;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {batAppend, "1/2/2024", "13/13/2020",
+         "Field 'SINCE' of table 'events.db' cannot take the value of field 'SINCE': '13/13/2020' is not a valid date "
+         "and time for field 'SINCE'"},
+        {batUpdate, "31/31/2020", "1/1/2020",
+         "The key of table 'events.db' cannot take the source's values: '31/31/2020' is not a valid date and time for "
+         "field 'DAY'"},
+    };
+    for (const Case& c : cases) {
+        source.EmptyDataSet();
+        source.AppendRecord({c.Day, "launch", c.Since});
+        Move.SetMode(c.Mode);
+        TRaised r = Raised([&] { Move.Execute(); });
+        EXPECT_EQ(r.Message, c.Message);
+        EXPECT_EQ(r.Code, DBIERR_MAXVALERR);
+        EXPECT_EQ(Move.ProblemCount(), 1);
+    }
+    EXPECT_TRUE(TableRecords("events.db").empty());
+}
+
 TEST_F(BatchMoveTest, ReplacedAndDeletedRecordsGoToTheChangedTableAsTheyWere) {
     auto source = Changes({{20, "Clarke", "Basel", 11.0}, {40, "Adler", "Geneva", 5.0}});
     Move.SetSource(source.get());

@@ -188,7 +188,7 @@ private:
         } catch (const EDBEngineError&) {
             throw;
         } catch (const Exception& e) {
-            Problem(Refused(*FKeyPairs.front(), e.Message()));
+            Problem(Format(tableconsts::SBatchKeyRefused, {FDest.TableName(), e.Message()}));
             return;
         }
         bool matched = false, rejected = false;

@@ -41,5 +41,6 @@ inline constexpr const char* SBatchReadOnly = "Table '%s' cannot be modified";
 inline constexpr const char* SBatchKeyViol = "Key violation in table '%s': a record with %s exists already";
 inline constexpr const char* SBatchProblem = "Field '%s' of table '%s' cannot take %s";
 inline constexpr const char* SBatchRefused = "Field '%s' of table '%s' cannot take the value of field '%s': %s";
+inline constexpr const char* SBatchKeyRefused = "The key of table '%s' cannot take the source's values: %s";
 inline constexpr const char* SBatchProgress = "Records copied: %d";
 } // namespace vcl::tableconsts
