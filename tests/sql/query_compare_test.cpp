@@ -30,6 +30,7 @@ std::string QueryMatchesTool::Path;
 } // namespace
 
 TEST_P(QueryMatchesTool, RowForRowAndValueForValue) {
+    if (!sqltest::HaveSqliteTool()) GTEST_SKIP() << "the sqlite3 command-line tool is missing (scripts/install-deps.sh installs it)";
     const std::string sql = GetParam();
     auto expected = ToolRows(Path, sql);
     ASSERT_FALSE(expected.empty()) << "the statement gives no rows: " << sql;
