@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "design/registration.h"
+#include "fd_form.h"
 #include "rtl/datetime.h"
 #include "rtl/resources.h"
 #include "rtl/sysutils.h"
@@ -314,6 +315,17 @@ void TZVFilterDialog::Publish(TPublisher<TZVFilterDialog>& p) {
     p.Property("OnNoRecords", &TZVFilterDialog::OnNoRecords, &TZVFilterDialog::SetOnNoRecords);
     p.Property("Options", &TZVFilterDialog::Options, &TZVFilterDialog::SetOptions);
     p.Property("UseDisplayLabels", &TZVFilterDialog::UseDisplayLabels, &TZVFilterDialog::SetUseDisplayLabels);
+}
+
+void TZVFilterDialog::SelectFields() {
+    auto dialog = std::make_unique<TZVFieldSelectionDialog>(nullptr);
+    dialog->AllowedFieldTypes = {ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency,
+                                 ftDate,   ftTime};
+    dialog->ListBox->Items()->Assign(FFields.get());
+    dialog->SetDataSet(FDataSet);
+    if (dialog->ShowModal() != mrOk) return;
+    FFields->Assign(dialog->ListBox->Items());
+    ResetCriteria();
 }
 
 // ---- the dialog ----

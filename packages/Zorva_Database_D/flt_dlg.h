@@ -86,6 +86,10 @@ public:
     // no number of its field, a field the dataset lacks, an expression it rejects) leave
     // Execute after the dialog has gone and the cursor is back.
     virtual void Execute();
+    // Lets the end user choose the offered fields in the field selection dialog (only
+    // fields of the offered types can be inserted); on OK Fields takes the list and the
+    // criteria start empty, one entry per field.
+    void SelectFields();
     // Empties every criterion (the lists keep their length).
     void ClearValues();
     // Switches the dataset's filter off, empties Filter and gives back the OnFilterRecord

@@ -1,6 +1,7 @@
 #include "flt_dlg_fixture.h"
 
-#include "../../packages/Zorva_Database_D/flt_dlg.h"
+#include "flt_dlg.h"
+#include "flt_dlg_editor.h"
 #include "design/registration.h"
 #include "rtl/resources.h"
 
@@ -9,6 +10,7 @@ namespace fltdlgtest {
 void RegisterPackageUnits() {
     TRegisteringModule credit(ModuleFromAddress(reinterpret_cast<const void*>(&zorva::flt_dlg::Register)));
     zorva::flt_dlg::Register();
+    zorva::flt_dlg_editor::Register();
 }
 
 } // namespace fltdlgtest

@@ -1,7 +1,9 @@
 // The filter dialog through its real form: what the user types and ticks becomes a filter
 // expression or the component's record test, with the undo when nothing is left.
 
-#include "../../packages/Zorva_Database_D/flt_dlg.h"
+#include "flt_dlg.h"
+#include "fd_form.h"
+#include "ui/core/keys.h"
 
 #include "db/memory/memdataset.h"
 #include "design/testdesigner.h"
@@ -637,6 +639,134 @@ TEST_F(FilterDialogDesign, RegisterPutsTheDialogOnTheDatabasePageWithItsBitmap) 
     picture.LoadFromResourceName(ModuleFromAddress(bitmap), "TZVFILTERDIALOG");
     EXPECT_EQ(picture.Width(), 24);
     EXPECT_EQ(picture.Height(), 24);
+}
+
+} // namespace
+} // namespace fltdlgtest
+
+namespace fltdlgtest {
+namespace {
+
+std::vector<std::string> ItemsOf(const TStrings* items) {
+    std::vector<std::string> names;
+    for (int i = 0; i < items->Count(); ++i) names.push_back(items->Strings(i));
+    return names;
+}
+
+// Clicks the name in the list of a field selection dialog.
+void ClickName(zorva::TZVFieldSelectionDialog& dialog, const std::string& name) {
+    int index = dialog.ListBox->Items()->IndexOf(name);
+    ASSERT_GE(index, 0) << name;
+    TRect r = dialog.ListBox->ItemRect(index);
+    tk::Click(dialog.ListBox, {r.Left + 5, (r.Top + r.Bottom) / 2});
+}
+
+zorva::TZVFieldSelectionDialog& Selection(TForm& f) { return dynamic_cast<zorva::TZVFieldSelectionDialog&>(f); }
+
+// ---- choosing the fields ----
+
+TEST_F(FilterDialog, SelectFieldsInsertsOnlyFieldsOfTheOfferedTypes) {
+    TZVFilterDialog dialog(nullptr);
+    Link(dialog, "Qty,Name");
+    std::vector<std::string> offered;
+    tk::WhenModal([&](TForm& f) {
+        EXPECT_EQ(ItemsOf(Selection(f).ListBox->Items()), (std::vector<std::string>{"Qty", "Name"}));
+        ClickName(Selection(f), "Qty");
+        tk::WhenModal([&](TForm& insert) {
+            offered = ItemsOf(Selection(insert).ListBox->Items());
+            tk::Click(tk::FindControl(insert, "BitBtn1"));
+        });
+        tk::Click(tk::FindControl(f, "InsertButton"));
+        tk::Click(tk::FindControl(f, "BitBtn1"));
+    });
+    dialog.SelectFields();
+    EXPECT_EQ(offered, (std::vector<std::string>{"Active", "Born", "Starts", "Price", "Rate", "Small", "Count"}));
+    EXPECT_EQ(dialog.Fields()->CommaText(), "Qty,Active,Born,Starts,Price,Rate,Small,Count,Name");
+    EXPECT_EQ(dialog.CriteriaValues().Count(), 9);
+    EXPECT_EQ(dialog.CriteriaValues().Text(), "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
+}
+
+TEST_F(FilterDialog, SelectFieldsCancelledKeepsFieldsAndCriteria) {
+    TZVFilterDialog dialog(nullptr);
+    Link(dialog, "Name,Qty");
+    RunDialog(dialog, [](TForm& f) {
+        TypeInto(f, "Name", "Sm");
+        Tick(f, "PartialCompare", cbChecked);
+        Press(f, "OK");
+    });
+    tk::WhenModal([](TForm& f) {
+        ClickName(Selection(f), "Name");
+        tk::PressKey(VK_DELETE);
+        EXPECT_EQ(ItemsOf(Selection(f).ListBox->Items()), std::vector<std::string>{"Qty"});
+        tk::Click(tk::FindControl(f, "BitBtn2"));
+    });
+    dialog.SelectFields();
+    EXPECT_EQ(dialog.Fields()->CommaText(), "Name,Qty");
+    EXPECT_EQ(dialog.CriteriaValues().Text(), "Sm\r\n\r\n");
+}
+
+// ---- the component editor ----
+
+TEST_F(FilterDialogDesign, TheEditorsOneVerbEditsTheFieldsAndADoubleClickRunsIt) {
+    TZVFilterDialog* dialog = NewDialog();
+    dialog->SetDataSet(People.get());
+    TStringList two;
+    two.SetCommaText("Name,Qty");
+    dialog->SetFields(&two);
+    EXPECT_EQ(Designer.GetVerbs(dialog), std::vector<std::string>{"&Edit Fields"});
+    Designer.ResetModified();
+
+    // Cancel changes nothing.
+    tk::WhenModal([](TForm& f) {
+        EXPECT_EQ(ItemsOf(Selection(f).ListBox->Items()), (std::vector<std::string>{"Name", "Qty"}));
+        ClickName(Selection(f), "Name");
+        tk::PressKey(VK_DELETE);
+        tk::Click(tk::FindControl(f, "BitBtn2"));
+    });
+    Designer.ExecuteVerb(dialog, 0);
+    EXPECT_EQ(dialog->Fields()->CommaText(), "Name,Qty");
+    EXPECT_EQ(Designer.ModifiedCount(), 0);
+
+    // Every field can be inserted, a memo too, although the Fields setter refuses one.
+    std::vector<std::string> offered;
+    tk::WhenModal([&](TForm& f) {
+        ClickName(Selection(f), "Name");
+        tk::WhenModal([&](TForm& insert) {
+            offered = ItemsOf(Selection(insert).ListBox->Items());
+            tk::Click(tk::FindControl(insert, "BitBtn1"));
+        });
+        tk::Click(tk::FindControl(f, "InsertButton"));
+        tk::Click(tk::FindControl(f, "BitBtn1"));
+    });
+    Designer.EditComponent(dialog);
+    EXPECT_EQ(offered, (std::vector<std::string>{"Active", "Born", "Starts", "Price", "Notes", "Rate", "Stamp",
+                                                 "Amount", "Small", "Count"}));
+    const std::string all = "Name,Active,Born,Starts,Price,Notes,Rate,Stamp,Amount,Small,Count,Qty";
+    EXPECT_EQ(dialog->Fields()->CommaText(), all);
+    EXPECT_EQ(Designer.ModifiedCount(), 1);
+
+    TStringList same;
+    same.SetCommaText(all);
+    dialog->SetFields(&two);
+    Answer("OK");
+    dialog->SetFields(&same);
+    EXPECT_EQ(Messages, (std::vector<TSeenMessage>{{"Error", "Field \"Notes\" is missing or of invalid type", {"OK"}}}));
+    EXPECT_EQ(dialog->Fields()->CommaText(), "Name,Qty");
+}
+
+TEST_F(FilterDialogDesign, WithoutADatasetTheEditorStillOpensTheList) {
+    TZVFilterDialog* dialog = NewDialog();
+    dialog->Fields()->SetCommaText("A,B");
+    Designer.ResetModified();
+    tk::WhenModal([](TForm& f) {
+        EXPECT_FALSE(Find<TBitBtn>(f, "InsertButton")->Enabled());
+        ClickName(Selection(f), "B");
+        tk::Click(tk::FindControl(f, "UpButton"));
+        tk::Click(tk::FindControl(f, "BitBtn1"));
+    });
+    Designer.ExecuteVerb(dialog, 0);
+    EXPECT_EQ(dialog->Fields()->CommaText(), "B,A");
+    EXPECT_EQ(Designer.ModifiedCount(), 1);
 }
 
 } // namespace
