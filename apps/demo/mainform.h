@@ -1,7 +1,9 @@
 #pragma once
 // The demo's main form: the customers table in a grid with a navigator, the current
-// customer's fields, and a printed customer list.
+// customer's fields, a filter dialog with saved filters in the data folder, the choice of
+// the fields it offers, and a printed customer list.
 
+#include <functional>
 #include <string>
 
 #include "db/controls/dbctrls.h"
@@ -9,6 +11,7 @@
 #include "db/controls/dbnavigator.h"
 #include "db/core/datasource.h"
 #include "db/tables/table.h"
+#include "flt_dlg.h"
 #include "ui/forms/form.h"
 #include "ui/stdctrls/button.h"
 #include "ui/stdctrls/label.h"
@@ -27,13 +30,21 @@ public:
     // printer) or an empty text (a CUPS queue).
     std::string PrintCustomerList();
 
+    // "Filter...": the filter dialog over the customers.
+    void FilterCustomers();
+    // "Fields...": the end user chooses the fields the filter dialog offers.
+    void SelectFilterFields();
+
     vcl::TTable* Customers() const { return FCustomers; }
+    zorva::TZVFilterDialog* FilterDialog() const { return FFilterDialog; }
     vcl::TDBNavigator* Navigator() const { return FNavigator; }
     vcl::TDBGrid* Grid() const { return FGrid; }
 
 private:
     vcl::TLabel* AddCaption(vcl::TWinControl* parent, const std::string& text, int top);
     vcl::TDBEdit* AddEdit(const std::string& name, const std::string& field, int top, int width);
+    vcl::TButton* AddButton(vcl::TWinControl* parent, const std::string& name, const std::string& caption,
+                            int left, int width, std::function<void()> onClick);
     void UpdateStatus();
 
     vcl::TTable* FCustomers = nullptr;
@@ -42,6 +53,7 @@ private:
     vcl::TDBGrid* FGrid = nullptr;
     vcl::TDBNavigator* FNavigator = nullptr;
     vcl::TLabel* FStatus = nullptr;
+    zorva::TZVFilterDialog* FFilterDialog = nullptr;
 };
 
 } // namespace demo
