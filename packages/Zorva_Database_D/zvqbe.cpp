@@ -323,6 +323,39 @@ void TZVQBE::Execute() {
     }
 }
 
+// What the rows say, read in the order of their numbers.
+struct TZVQBE::TRowsRead {
+    TStringList Fields, Values, Codes;
+    std::string Expression;
+    bool RecordTest = false;  // a row asks for "contains" or "does not contain"
+    int Missing = 0;          // numbers without a row (deleted rows leave gaps)
+};
+
+void TZVQBE::ReadRows(const std::string& joiner, TRowsRead& rows) const {
+    for (int i = 0; i < FConditionCount; ++i) {
+        auto* fieldCombo = dynamic_cast<TComboBox*>(FDialogForm->FindComponent("fcb" + IntToStr(i)));
+        const std::string field = fieldCombo ? RowField(fieldCombo) : std::string();
+        if (field.empty()) {
+            // A row without a field is no condition either.
+            ++rows.Missing;
+            continue;
+        }
+        const std::string code = RowCode(fieldCombo);
+        auto* edit = dynamic_cast<TCustomEdit*>(FDialogForm->FindComponent("edt" + fieldCombo->Name()));
+        const std::string value = edit ? edit->Text() : std::string();
+        rows.Fields.Add(field);
+        rows.Codes.Add(code);
+        rows.Values.Add(value);
+        if (IsRecordTestCode(code)) {
+            rows.RecordTest = true;
+            continue;
+        }
+        if (value.empty()) continue;
+        if (!rows.Expression.empty()) rows.Expression += joiner;
+        rows.Expression += FilterTerm(field, FieldTypeOf(field), code, value);
+    }
+}
+
 void TZVQBE::ApplyRows(TUndoState& undo) {
     Screen().SetCursor(crHourGlass);
     RepaintOwner();
@@ -331,39 +364,22 @@ void TZVQBE::ApplyRows(TUndoState& undo) {
     // leaves the stored conditions as they were.
     const bool allRequired = CheckBox("AllValues")->Checked();
     const std::string joiner = allRequired ? " and " : " or ";
-    TStringList fields, values, codes;
-    std::string expression;
-    bool recordTest = false;
-    int missing = 0;
-    for (int i = 0; i < FConditionCount; ++i) {
-        auto* fieldCombo = dynamic_cast<TComboBox*>(FDialogForm->FindComponent("fcb" + IntToStr(i)));
-        const std::string field = fieldCombo ? RowField(fieldCombo) : std::string();
-        if (field.empty()) {
-            // Deleted rows leave gaps in the numbering; a row without a field is no condition.
-            ++missing;
-            continue;
-        }
-        const std::string code = RowCode(fieldCombo);
-        auto* edit = dynamic_cast<TCustomEdit*>(FDialogForm->FindComponent("edt" + fieldCombo->Name()));
-        const std::string value = edit ? edit->Text() : std::string();
-        fields.Add(field);
-        codes.Add(code);
-        values.Add(value);
-        if (IsRecordTestCode(code)) {
-            recordTest = true;
-            continue;
-        }
-        if (value.empty()) continue;
-        if (!expression.empty()) expression += joiner;
-        expression += FilterTerm(field, FieldTypeOf(field), code, value);
+    TRowsRead rows;
+    try {
+        ReadRows(joiner, rows);
+    } catch (...) {
+        FConditionCount = FStartConditionCount;
+        throw;
     }
+    const std::string& expression = rows.Expression;
+    const bool recordTest = rows.RecordTest;
 
     if (allRequired) FOptions.Include(qbeAllValuesRequired);
     else FOptions.Exclude(qbeAllValuesRequired);
-    FConditionFields->Assign(&fields);
-    FConditionValues->Assign(&values);
-    FConditionOperators->Assign(&codes);
-    FConditionCount -= missing;
+    FConditionFields->Assign(&rows.Fields);
+    FConditionValues->Assign(&rows.Values);
+    FConditionOperators->Assign(&rows.Codes);
+    FConditionCount -= rows.Missing;
 
     if (expression.empty() && !recordTest) {
         FConditionCount = 0;

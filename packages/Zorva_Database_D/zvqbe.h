@@ -247,6 +247,8 @@ private:
 
     // ---- applying the rows (zvqbe.cpp) ----
     void ApplyRows(TUndoState& undo);
+    struct TRowsRead;
+    void ReadRows(const std::string& joiner, TRowsRead& rows) const;
     // The row's field name, or empty when its combo box has nothing chosen.
     std::string RowField(vcl::TComboBox* fieldCombo) const;
     std::string RowCode(vcl::TComboBox* fieldCombo) const;
