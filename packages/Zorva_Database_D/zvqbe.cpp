@@ -5,6 +5,7 @@
 #include "zvqbe.h"
 
 #include "design/registration.h"
+#include "fd_form.h"
 #include "rtl/sysutils.h"
 #include "ui/core/cursors.h"
 #include "ui/core/screen.h"
@@ -206,6 +207,21 @@ void TZVQBE::Notification(TComponent* component, TOperation operation) {
         FFields->Clear();
         FSavedFilterRecord = nullptr;
     }
+}
+
+void TZVQBE::SelectFields() {
+    auto* dialog = new TZVFieldSelectionDialog(nullptr);
+    try {
+        for (int t = ftUnknown; t <= ftGuid; ++t)
+            if (IsOfferedType(static_cast<TFieldType>(t))) dialog->AllowedFieldTypes.Include(static_cast<TFieldType>(t));
+        dialog->ListBox->Items()->Assign(FFields.get());
+        dialog->SetDataSet(FDataSet);
+        if (dialog->ShowModal() == mrOk) FFields->Assign(dialog->ListBox->Items());
+    } catch (...) {
+        dialog->Free();
+        throw;
+    }
+    dialog->Free();
 }
 
 void TZVQBE::ClearFilter() {

@@ -157,6 +157,10 @@ public:
     // typed for a numeric or boolean field that is not such a value raises EConvertError
     // naming it, and the filter and conditions stay as they were.
     virtual void Execute();
+    // Lets the end user choose and order the offered fields in the field selection dialog
+    // (only fields of the offered types can be inserted); on OK Fields takes the list. The
+    // stored conditions stay as they are.
+    void SelectFields();
     // Removes the filter from the dataset: Filtered off, Filter empty, and the dataset's own
     // OnFilterRecord handler (the one it had when it was linked) back.
     void ClearFilter();
