@@ -77,6 +77,33 @@ TEST_F(QBETest, StoredConditionsComeBackAsRowsWithMinusButtonsOnAllButTheLast) {
     EXPECT_EQ(QBE->ConditionCount(), 3) << "Cancel forgets the row added";
 }
 
+TEST_F(QBETest, RowsKeepTheirPlacesWhileTheBoxScrolls) {
+    Run([&](TForm& dialog) {
+        auto* box = Find<TScrollBox>(dialog, "TheScrollBox");
+        auto contentTop = [&](const std::string& name) {
+            return tk::FindControl(dialog, name)->Top() + box->VertScrollBar()->Position();
+        };
+        for (int i = 1; i < 12; ++i) ClickButton(dialog, "btnContinue");
+        ASSERT_GT(box->VertScrollBar()->Position(), 0) << "the new rows are scrolled into view";
+        auto* last = tk::FindControl(dialog, "fcb11");
+        EXPECT_GE(last->Top(), 0);
+        EXPECT_LE(last->Top() + last->Height(), box->ClientHeight());
+        for (int i = 0; i < 12; ++i) EXPECT_EQ(contentTop("fcb" + std::to_string(i)), 23 * (i + 1)) << i;
+
+        // Scrolled back to the top, a row is deleted and two are added at the end (with
+        // the Insert key: the plus button is out of sight).
+        box->VertScrollBar()->SetPosition(0);
+        ClickButton(dialog, "btnDelete0");
+        tk::PressKey(VK_INSERT);
+        tk::PressKey(VK_INSERT);
+        EXPECT_EQ(contentTop("fcb0"), 23 * 12);
+        EXPECT_EQ(contentTop("fcb12"), 23 * 13);
+        EXPECT_EQ(contentTop("btnContinue"), 23 * 13);
+        for (int i = 1; i < 12; ++i) EXPECT_EQ(contentTop("fcb" + std::to_string(i)), 23 * i) << i;
+        ClickButton(dialog, "CancelButton");
+    });
+}
+
 TEST_F(QBETest, RowsAreLaidOutFromTheWidestFieldCaptionAndTheScreen) {
     const std::string label = "Customer's family name as registered";
     Customers->FieldByName("Name")->SetDisplayLabel(label);
