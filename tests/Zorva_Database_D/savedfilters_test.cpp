@@ -1,7 +1,7 @@
 // The saved-filter machinery the query dialogs share: list text, layouts and their check,
 // the table, the refusal of lists too long for their column, and the list form.
 
-#include "../../packages/Zorva_Database_D/savedfilters.h"
+#include "savedfilters.h"
 
 #include <fstream>
 
