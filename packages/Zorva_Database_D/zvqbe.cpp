@@ -53,15 +53,15 @@ void TZVQBEOperators::Assign(TPersistent* source) {
 
 void TZVQBEOperators::Publish(TPublisher<TZVQBEOperators>& p) {
     using C = TZVQBEOperators;
-    p.Property("Contains", &C::Contains, &C::SetContains);
-    p.Property("DoesNotContain", &C::DoesNotContain, &C::SetDoesNotContain);
-    p.Property("DoesNotEqual", &C::DoesNotEqual, &C::SetDoesNotEqual);
-    p.Property("Equals", &C::Equals, &C::SetEquals);
-    p.Property("GreaterThan", &C::GreaterThan, &C::SetGreaterThan);
-    p.Property("GreaterThanOrEqualTo", &C::GreaterThanOrEqualTo, &C::SetGreaterThanOrEqualTo);
-    p.Property("LessThan", &C::LessThan, &C::SetLessThan);
-    p.Property("LessThanOrEqualTo", &C::LessThanOrEqualTo, &C::SetLessThanOrEqualTo);
-    p.Property("StartsWith", &C::StartsWith, &C::SetStartsWith);
+    p.Property("Contains", &C::Contains, &C::SetContains).Stored(&C::IsContainsStored);
+    p.Property("DoesNotContain", &C::DoesNotContain, &C::SetDoesNotContain).Stored(&C::IsDoesNotContainStored);
+    p.Property("DoesNotEqual", &C::DoesNotEqual, &C::SetDoesNotEqual).Stored(&C::IsDoesNotEqualStored);
+    p.Property("Equals", &C::Equals, &C::SetEquals).Stored(&C::IsEqualsStored);
+    p.Property("GreaterThan", &C::GreaterThan, &C::SetGreaterThan).Stored(&C::IsGreaterThanStored);
+    p.Property("GreaterThanOrEqualTo", &C::GreaterThanOrEqualTo, &C::SetGreaterThanOrEqualTo).Stored(&C::IsGreaterThanOrEqualToStored);
+    p.Property("LessThan", &C::LessThan, &C::SetLessThan).Stored(&C::IsLessThanStored);
+    p.Property("LessThanOrEqualTo", &C::LessThanOrEqualTo, &C::SetLessThanOrEqualTo).Stored(&C::IsLessThanOrEqualToStored);
+    p.Property("StartsWith", &C::StartsWith, &C::SetStartsWith).Stored(&C::IsStartsWithStored);
 }
 
 // ---- labels ----
@@ -99,26 +99,26 @@ void TZVQBELabels::Assign(TPersistent* source) {
 
 void TZVQBELabels::Publish(TPublisher<TZVQBELabels>& p) {
     using C = TZVQBELabels;
-    p.Property("AllValuesRequired", &C::AllValuesRequired, &C::SetAllValuesRequired);
-    p.Property("CancelButton", &C::CancelButton, &C::SetCancelButton);
-    p.Property("CaseSensitive", &C::CaseSensitive, &C::SetCaseSensitive);
-    p.Property("ClearButton", &C::ClearButton, &C::SetClearButton);
-    p.Property("ClearFilterWarning", &C::ClearFilterWarning, &C::SetClearFilterWarning);
-    p.Property("ConfirmDeleteFilter", &C::ConfirmDeleteFilter, &C::SetConfirmDeleteFilter);
-    p.Property("DeleteFilterButtonCaption", &C::DeleteFilterButtonCaption, &C::SetDeleteFilterButtonCaption);
-    p.Property("FilterSaved", &C::FilterSaved, &C::SetFilterSaved);
-    p.Property("InvalidFilterFile", &C::InvalidFilterFile, &C::SetInvalidFilterFile);
-    p.Property("InvalidFilterSyntax", &C::InvalidFilterSyntax, &C::SetInvalidFilterSyntax);
-    p.Property("LoadButton", &C::LoadButton, &C::SetLoadButton);
-    p.Property("LoadFilterTitle", &C::LoadFilterTitle, &C::SetLoadFilterTitle);
-    p.Property("NoSavedFilters", &C::NoSavedFilters, &C::SetNoSavedFilters);
-    p.Property("OKButton", &C::OKButton, &C::SetOKButton);
-    p.Property("OpenFilterTitle", &C::OpenFilterTitle, &C::SetOpenFilterTitle);
+    p.Property("AllValuesRequired", &C::AllValuesRequired, &C::SetAllValuesRequired).Stored(&C::IsAllValuesRequiredStored);
+    p.Property("CancelButton", &C::CancelButton, &C::SetCancelButton).Stored(&C::IsCancelButtonStored);
+    p.Property("CaseSensitive", &C::CaseSensitive, &C::SetCaseSensitive).Stored(&C::IsCaseSensitiveStored);
+    p.Property("ClearButton", &C::ClearButton, &C::SetClearButton).Stored(&C::IsClearButtonStored);
+    p.Property("ClearFilterWarning", &C::ClearFilterWarning, &C::SetClearFilterWarning).Stored(&C::IsClearFilterWarningStored);
+    p.Property("ConfirmDeleteFilter", &C::ConfirmDeleteFilter, &C::SetConfirmDeleteFilter).Stored(&C::IsConfirmDeleteFilterStored);
+    p.Property("DeleteFilterButtonCaption", &C::DeleteFilterButtonCaption, &C::SetDeleteFilterButtonCaption).Stored(&C::IsDeleteFilterButtonCaptionStored);
+    p.Property("FilterSaved", &C::FilterSaved, &C::SetFilterSaved).Stored(&C::IsFilterSavedStored);
+    p.Property("InvalidFilterFile", &C::InvalidFilterFile, &C::SetInvalidFilterFile).Stored(&C::IsInvalidFilterFileStored);
+    p.Property("InvalidFilterSyntax", &C::InvalidFilterSyntax, &C::SetInvalidFilterSyntax).Stored(&C::IsInvalidFilterSyntaxStored);
+    p.Property("LoadButton", &C::LoadButton, &C::SetLoadButton).Stored(&C::IsLoadButtonStored);
+    p.Property("LoadFilterTitle", &C::LoadFilterTitle, &C::SetLoadFilterTitle).Stored(&C::IsLoadFilterTitleStored);
+    p.Property("NoSavedFilters", &C::NoSavedFilters, &C::SetNoSavedFilters).Stored(&C::IsNoSavedFiltersStored);
+    p.Property("OKButton", &C::OKButton, &C::SetOKButton).Stored(&C::IsOKButtonStored);
+    p.Property("OpenFilterTitle", &C::OpenFilterTitle, &C::SetOpenFilterTitle).Stored(&C::IsOpenFilterTitleStored);
     p.Property("Operators", &C::Operators, &C::SetOperators);
-    p.Property("SaveButton", &C::SaveButton, &C::SetSaveButton);
-    p.Property("SaveFilterPrompt", &C::SaveFilterPrompt, &C::SetSaveFilterPrompt);
-    p.Property("SaveFilterTitle", &C::SaveFilterTitle, &C::SetSaveFilterTitle);
-    p.Property("Title", &C::Title, &C::SetTitle);
+    p.Property("SaveButton", &C::SaveButton, &C::SetSaveButton).Stored(&C::IsSaveButtonStored);
+    p.Property("SaveFilterPrompt", &C::SaveFilterPrompt, &C::SetSaveFilterPrompt).Stored(&C::IsSaveFilterPromptStored);
+    p.Property("SaveFilterTitle", &C::SaveFilterTitle, &C::SetSaveFilterTitle).Stored(&C::IsSaveFilterTitleStored);
+    p.Property("Title", &C::Title, &C::SetTitle).Stored(&C::IsTitleStored);
 }
 
 // ---- the row combo box ----

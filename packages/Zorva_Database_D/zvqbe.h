@@ -70,26 +70,35 @@ public:
     // The caption of the operator at `position` (0 .. Count - 1).
     const std::string& Caption(int position) const;
 
-#define ZVQBE_TEXT(Name)                                                   \
-    const std::string& Name() const { return F##Name; }                   \
-    void Set##Name(const std::string& value) { F##Name = value; }
-    ZVQBE_TEXT(Contains) ZVQBE_TEXT(DoesNotContain) ZVQBE_TEXT(DoesNotEqual) ZVQBE_TEXT(Equals)
-    ZVQBE_TEXT(GreaterThan) ZVQBE_TEXT(GreaterThanOrEqualTo) ZVQBE_TEXT(LessThan) ZVQBE_TEXT(LessThanOrEqualTo)
-    ZVQBE_TEXT(StartsWith)
+// A caption with its default; only a changed caption is stored.
+#define ZVQBE_TEXT(Name, Text)                                              \
+    const std::string& Name() const { return F##Name; }                    \
+    void Set##Name(const std::string& value) { F##Name = value; }          \
+    bool Is##Name##Stored() const { return F##Name != Default##Name; }     \
+    static constexpr const char* Default##Name = Text;
+    ZVQBE_TEXT(Contains, "contains")
+    ZVQBE_TEXT(DoesNotContain, "does not contain")
+    ZVQBE_TEXT(DoesNotEqual, "does not equal")
+    ZVQBE_TEXT(Equals, "equals")
+    ZVQBE_TEXT(GreaterThan, "greater than")
+    ZVQBE_TEXT(GreaterThanOrEqualTo, "greater than or equal to")
+    ZVQBE_TEXT(LessThan, "less than")
+    ZVQBE_TEXT(LessThanOrEqualTo, "less than or equal to")
+    ZVQBE_TEXT(StartsWith, "starts with")
 
     void Assign(vcl::TPersistent* source) override;
     static void Publish(vcl::TPublisher<TZVQBEOperators>& p);
 
 private:
-    std::string FContains = "contains";
-    std::string FDoesNotContain = "does not contain";
-    std::string FDoesNotEqual = "does not equal";
-    std::string FEquals = "equals";
-    std::string FGreaterThan = "greater than";
-    std::string FGreaterThanOrEqualTo = "greater than or equal to";
-    std::string FLessThan = "less than";
-    std::string FLessThanOrEqualTo = "less than or equal to";
-    std::string FStartsWith = "starts with";
+    std::string FContains = DefaultContains;
+    std::string FDoesNotContain = DefaultDoesNotContain;
+    std::string FDoesNotEqual = DefaultDoesNotEqual;
+    std::string FEquals = DefaultEquals;
+    std::string FGreaterThan = DefaultGreaterThan;
+    std::string FGreaterThanOrEqualTo = DefaultGreaterThanOrEqualTo;
+    std::string FLessThan = DefaultLessThan;
+    std::string FLessThanOrEqualTo = DefaultLessThanOrEqualTo;
+    std::string FStartsWith = DefaultStartsWith;
 };
 
 // Every caption, title and message the dialog shows, so that an application can
@@ -100,11 +109,25 @@ public:
     TZVQBELabels();
     ~TZVQBELabels() override;
 
-    ZVQBE_TEXT(AllValuesRequired) ZVQBE_TEXT(CancelButton) ZVQBE_TEXT(CaseSensitive) ZVQBE_TEXT(ClearButton)
-    ZVQBE_TEXT(ClearFilterWarning) ZVQBE_TEXT(ConfirmDeleteFilter) ZVQBE_TEXT(DeleteFilterButtonCaption)
-    ZVQBE_TEXT(FilterSaved) ZVQBE_TEXT(InvalidFilterFile) ZVQBE_TEXT(InvalidFilterSyntax) ZVQBE_TEXT(LoadButton)
-    ZVQBE_TEXT(LoadFilterTitle) ZVQBE_TEXT(NoSavedFilters) ZVQBE_TEXT(OKButton) ZVQBE_TEXT(OpenFilterTitle)
-    ZVQBE_TEXT(SaveButton) ZVQBE_TEXT(SaveFilterPrompt) ZVQBE_TEXT(SaveFilterTitle) ZVQBE_TEXT(Title)
+    ZVQBE_TEXT(AllValuesRequired, "&All Values Required")
+    ZVQBE_TEXT(CancelButton, "Cancel")
+    ZVQBE_TEXT(CaseSensitive, "Case S&ensitive")
+    ZVQBE_TEXT(ClearButton, "&Clear")
+    ZVQBE_TEXT(ClearFilterWarning, "Current filter conditions will be cleared!\rDo you wish to continue?")
+    ZVQBE_TEXT(ConfirmDeleteFilter, "Are you sure you want to delete")
+    ZVQBE_TEXT(DeleteFilterButtonCaption, "&Delete")
+    ZVQBE_TEXT(FilterSaved, "Filter saved!")
+    ZVQBE_TEXT(InvalidFilterFile, "Invalid filter file format")
+    ZVQBE_TEXT(InvalidFilterSyntax, "Invalid filter syntax")
+    ZVQBE_TEXT(LoadButton, "&Load")
+    ZVQBE_TEXT(LoadFilterTitle, "Load Filter")
+    ZVQBE_TEXT(NoSavedFilters, "No saved filters available for selection")
+    ZVQBE_TEXT(OKButton, "OK")
+    ZVQBE_TEXT(OpenFilterTitle, "Open Filter File")
+    ZVQBE_TEXT(SaveButton, "&Save")
+    ZVQBE_TEXT(SaveFilterPrompt, "Enter a description for this filter")
+    ZVQBE_TEXT(SaveFilterTitle, "Save Filter")
+    ZVQBE_TEXT(Title, "Filter Condition")
 #undef ZVQBE_TEXT
 
     // The operator captions (owned; the setter copies).
@@ -116,25 +139,25 @@ public:
 
 private:
     std::unique_ptr<TZVQBEOperators> FOperators;
-    std::string FAllValuesRequired = "&All Values Required";
-    std::string FCancelButton = "Cancel";
-    std::string FCaseSensitive = "Case S&ensitive";
-    std::string FClearButton = "&Clear";
-    std::string FClearFilterWarning = "Current filter conditions will be cleared!\rDo you wish to continue?";
-    std::string FConfirmDeleteFilter = "Are you sure you want to delete";
-    std::string FDeleteFilterButtonCaption = "&Delete";
-    std::string FFilterSaved = "Filter saved!";
-    std::string FInvalidFilterFile = "Invalid filter file format";
-    std::string FInvalidFilterSyntax = "Invalid filter syntax";
-    std::string FLoadButton = "&Load";
-    std::string FLoadFilterTitle = "Load Filter";
-    std::string FNoSavedFilters = "No saved filters available for selection";
-    std::string FOKButton = "OK";
-    std::string FOpenFilterTitle = "Open Filter File";
-    std::string FSaveButton = "&Save";
-    std::string FSaveFilterPrompt = "Enter a description for this filter";
-    std::string FSaveFilterTitle = "Save Filter";
-    std::string FTitle = "Filter Condition";
+    std::string FAllValuesRequired = DefaultAllValuesRequired;
+    std::string FCancelButton = DefaultCancelButton;
+    std::string FCaseSensitive = DefaultCaseSensitive;
+    std::string FClearButton = DefaultClearButton;
+    std::string FClearFilterWarning = DefaultClearFilterWarning;
+    std::string FConfirmDeleteFilter = DefaultConfirmDeleteFilter;
+    std::string FDeleteFilterButtonCaption = DefaultDeleteFilterButtonCaption;
+    std::string FFilterSaved = DefaultFilterSaved;
+    std::string FInvalidFilterFile = DefaultInvalidFilterFile;
+    std::string FInvalidFilterSyntax = DefaultInvalidFilterSyntax;
+    std::string FLoadButton = DefaultLoadButton;
+    std::string FLoadFilterTitle = DefaultLoadFilterTitle;
+    std::string FNoSavedFilters = DefaultNoSavedFilters;
+    std::string FOKButton = DefaultOKButton;
+    std::string FOpenFilterTitle = DefaultOpenFilterTitle;
+    std::string FSaveButton = DefaultSaveButton;
+    std::string FSaveFilterPrompt = DefaultSaveFilterPrompt;
+    std::string FSaveFilterTitle = DefaultSaveFilterTitle;
+    std::string FTitle = DefaultTitle;
 };
 
 // A combo box of a condition row that, when its list closes, first moves the focus of its

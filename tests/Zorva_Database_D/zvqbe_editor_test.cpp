@@ -86,6 +86,34 @@ TEST_F(QBEEditorTest, TheOneVerbEditsTheFieldsAndCancelChangesNothing) {
     EXPECT_EQ(Designer->ModifiedCount(), 1);
 }
 
+TEST_F(QBEEditorTest, TheFormDescriptionKeepsWhatDiffersFromTheDefaults) {
+    Designed->DialogLabels()->SetTitle("Kunden suchen");
+    Designed->DialogLabels()->Operators()->SetEquals("gleich");
+    Designed->SetOptions(zorva::TZVQBEOptions{zorva::qbeAutoAdvance});
+    Designed->Fields()->Delete(0);
+    Table->Close();  // its records are no part of the description
+    const std::string text = Designer->SaveToString();
+    for (const char* stored : {"DataSet = MemoryDataSet1", "DialogLabels.Title = 'Kunden suchen'",
+                               "DialogLabels.Operators.Equals = 'gleich'", "Options = [qbeAutoAdvance]"})
+        EXPECT_NE(text.find(stored), std::string::npos) << stored << " in\n" << text;
+    for (const char* left : {"CancelButton", "Operators.Contains", "UseGlyphs", "UseDisplayLabels", "FilterFileName"})
+        EXPECT_EQ(text.find(left), std::string::npos) << left << " in\n" << text;
+
+    RegisterClass(TMemoryDataSet::StaticClass());  // the test's dataset, for the reader
+    Designer->LoadFromString(text);
+    UnRegisterClass(TMemoryDataSet::StaticClass());
+    auto* loaded = dynamic_cast<TZVQBE*>(Designer->Root()->FindComponent(Designed->Name()));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->DataSet(), Designer->Root()->FindComponent("MemoryDataSet1"));
+    EXPECT_EQ(Lines(loaded->Fields()), (std::vector<std::string>{"City", "Qty", "Price", "Joined", "Active"}))
+        << "loading does not refill the fields from the dataset";
+    EXPECT_EQ(loaded->DialogLabels()->Title(), "Kunden suchen");
+    EXPECT_EQ(loaded->DialogLabels()->Operators()->Equals(), "gleich");
+    EXPECT_EQ(loaded->DialogLabels()->CancelButton(), "Cancel");
+    EXPECT_EQ(loaded->Options(), zorva::TZVQBEOptions{zorva::qbeAutoAdvance});
+    EXPECT_TRUE(loaded->UseGlyphs());
+}
+
 TEST_F(QBETest, SelectFieldsOffersOnlyTheOfferedTypesAndKeepsTheConditions) {
     Apply({{"City", "equals", "Rome"}});
     QBE->Fields()->Clear();

@@ -8,6 +8,7 @@
 #include "zvqbe_fixture.h"
 
 #include "db/tables/table.h"
+#include "flt_dlg.h"
 #include "ui/stdctrls/edit.h"
 
 namespace qbetest {
@@ -15,19 +16,6 @@ namespace {
 
 using namespace zorva::savedfilters;
 using zorva::TZVQBEOptions;
-
-// The layout of the filter dialog's tables: one column more, always Paradox.
-TFilterLayout FilterDialogLayout() {
-    return {{{"DESC", ftString, 50},
-             {"FIELDS", ftString, 255},
-             {"VALUES", ftString, 255},
-             {"OPERATORS", ftString, 100},
-             {"CASESENSE", ftBoolean, 0},
-             {"PARTIALVAL", ftBoolean, 0},
-             {"ALLVALUES", ftBoolean, 0}},
-            TFilterTableType::AlwaysParadox,
-            TFilterSizeCheck::Exact};
-}
 
 class QBEFiltersTest : public QBETest {
 protected:
@@ -241,14 +229,21 @@ TEST_F(QBEFiltersTest, TablesThatCannotBeLoadedAreReported) {
 TEST_F(QBEFiltersTest, TheFilterDialogsTablesLoadButItRefusesOursAsItsOwn) {
     // Ours lacks the filter dialog's PARTIALVAL column.
     Store(Path, zorva::zvqbe::FilterLayout(), {{"ours", "Name\r\n", "Sm\r\n", "SW\r\n"}});
-    {
-        TSavedFilterTable ours(Path, FilterDialogLayout());
-        EXPECT_EQ(ours.OpenForLoad(), orInvalid);
-    }
+    auto* other = new zorva::TZVFilterDialog(Owner);
+    other->SetDataSet(Customers);
+    other->Fields()->Add("Name");
+    other->SetFilterFileName(Path);
+    tk::WhenModal([&](TForm& dialog) {
+        Press(dialog, "&Load");
+        Press(dialog, "Cancel");
+    });
+    Answer("OK");
+    other->Execute();
+    EXPECT_EQ(Messages, (std::vector<TSeenMessage>{{"Error", "Invalid filter file format", {"OK"}}}));
     // Its table holds one entry per offered field; each becomes a row here.
     const std::string theirs = Scratch.File("dialog.db");
     {
-        TSavedFilterTable table(theirs, FilterDialogLayout());
+        TSavedFilterTable table(theirs, zorva::TZVFilterDialog::SavedFilterLayout());
         table.Create();
         table.AppendRow({{"DESC", "Paris"},
                          {"FIELDS", "Name\r\nCity\r\nQty\r\n"},
