@@ -176,9 +176,10 @@ public:
     ~TZVQBE() override;
 
     // Shows the dialog with the stored conditions (one empty row when there are none) and,
-    // on OK, filters the dataset by the rows; nothing happens without a dataset. A value
-    // typed for a numeric or boolean field that is not such a value raises EConvertError
-    // naming it, and the filter and conditions stay as they were.
+    // on OK, filters the dataset by the rows; nothing happens without a dataset, and Cancel
+    // leaves the conditions as they were. A value typed for a numeric or boolean field that
+    // is not such a value raises EConvertError naming it, and the filter and conditions stay
+    // as they were. The dialog numbers its rows with the component's Tag (0 at the start).
     virtual void Execute();
     // Lets the end user choose and order the offered fields in the field selection dialog
     // (only fields of the offered types can be inserted); on OK Fields takes the list. The

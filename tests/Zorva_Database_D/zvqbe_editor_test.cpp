@@ -99,10 +99,11 @@ TEST_F(QBEEditorTest, TheFormDescriptionKeepsWhatDiffersFromTheDefaults) {
     for (const char* left : {"CancelButton", "Operators.Contains", "UseGlyphs", "UseDisplayLabels", "FilterFileName"})
         EXPECT_EQ(text.find(left), std::string::npos) << left << " in\n" << text;
 
+    const std::string name = Designed->Name();
     RegisterClass(TMemoryDataSet::StaticClass());  // the test's dataset, for the reader
-    Designer->LoadFromString(text);
+    Designer->LoadFromString(text);                // a new root: Designed is gone
     UnRegisterClass(TMemoryDataSet::StaticClass());
-    auto* loaded = dynamic_cast<TZVQBE*>(Designer->Root()->FindComponent(Designed->Name()));
+    auto* loaded = dynamic_cast<TZVQBE*>(Designer->Root()->FindComponent(name));
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->DataSet(), Designer->Root()->FindComponent("MemoryDataSet1"));
     EXPECT_EQ(Lines(loaded->Fields()), (std::vector<std::string>{"City", "Qty", "Price", "Joined", "Active"}))
