@@ -1,7 +1,5 @@
 #include "fd_form.h"
 
-#include <algorithm>
-
 #include "rtl/resources.h"
 #include "ui/core/keys.h"
 #include "ui/dialogs/msgdlg.h"

@@ -23,6 +23,9 @@
 // - A dragged name stays selected at its new place; inserted names leave the selection as
 //   it was. Both refresh the buttons.
 
+#include <string>
+#include <vector>
+
 #include "db/core/dataset.h"
 #include "ui/forms/form.h"
 #include "ui/menus/menus.h"
