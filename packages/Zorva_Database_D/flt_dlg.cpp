@@ -214,7 +214,9 @@ void TZVFilterDialog::SetDataSet(TDataSet* value) {
         FDataSet = value;
         if (FDataSet) FDataSet->FreeNotification(this);
     }
-    if (FDataSet) FSavedFilterRecord = FDataSet->OnFilterRecord();
+    // Linking again after a record-test run must not take our own test for the dataset's.
+    if (FDataSet && FDataSet->OnFilterRecord() != TFilterRecordEvent(this, &TZVFilterDialog::FilterRecord))
+        FSavedFilterRecord = FDataSet->OnFilterRecord();
     if (IsDesigning() && !IsLoading()) {
         FFields->Clear();
         FCriteriaValues->Clear();
@@ -318,7 +320,7 @@ void TZVFilterDialog::Publish(TPublisher<TZVFilterDialog>& p) {
 }
 
 void TZVFilterDialog::SelectFields() {
-    auto dialog = std::make_unique<TZVFieldSelectionDialog>(nullptr);
+    std::unique_ptr<TZVFieldSelectionDialog, sf::TFreeObject> dialog(new TZVFieldSelectionDialog(nullptr));
     dialog->AllowedFieldTypes = {ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency,
                                  ftDate,   ftTime};
     dialog->ListBox->Items()->Assign(FFields.get());
@@ -334,7 +336,7 @@ void TZVFilterDialog::Execute() {
     if (!FDataSet) return;
     FSaveRequested = false;
     TCursorRestorer cursor;
-    std::unique_ptr<TForm> form = std::make_unique<TForm>(nullptr);
+    std::unique_ptr<TForm, sf::TFreeObject> form(new TForm(nullptr));
     FDialogForm = form.get();
     struct TFormGone {
         TForm*& Form;
@@ -770,7 +772,7 @@ void TZVFilterDialog::LoadFilter(TObject*) {
         if (auto* box = dynamic_cast<TCheckBox*>(FDialogForm->FindComponent(name))) box->SetChecked(state);
     TWinControl* scrollBox = ScrollBox();
     scrollBox->DisableAlign();
-    while (scrollBox->ControlCount() > 0) delete scrollBox->Controls(scrollBox->ControlCount() - 1);
+    while (scrollBox->ControlCount() > 0) scrollBox->Controls(scrollBox->ControlCount() - 1)->Free();
     BuildFieldControls();
     scrollBox->EnableAlign();
 }

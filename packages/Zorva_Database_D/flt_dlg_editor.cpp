@@ -14,7 +14,7 @@ void TZVFilterDialogEditor::ExecuteVerb(int index) {
     if (index != 0) return;
     auto* filter = dynamic_cast<TZVFilterDialog*>(Component());
     if (!filter) return;
-    auto dialog = std::make_unique<TZVFieldSelectionDialog>(nullptr);
+    std::unique_ptr<TZVFieldSelectionDialog, savedfilters::TFreeObject> dialog(new TZVFieldSelectionDialog(nullptr));
     dialog->ListBox->Items()->Assign(filter->Fields());
     dialog->SetDataSet(filter->DataSet());
     if (dialog->ShowModal() != mrOk) return;

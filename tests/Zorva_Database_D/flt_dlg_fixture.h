@@ -53,6 +53,21 @@ private:
     std::string FPath;
 };
 
+// File boxes make the chosen file's folder the current one; tests put theirs back.
+class TCurrentDirKeeper {
+public:
+    TCurrentDirKeeper() : FDir(std::filesystem::current_path()) {}
+    ~TCurrentDirKeeper() {
+        std::error_code ec;
+        std::filesystem::current_path(FDir, ec);
+    }
+    TCurrentDirKeeper(const TCurrentDirKeeper&) = delete;
+    TCurrentDirKeeper& operator=(const TCurrentDirKeeper&) = delete;
+
+private:
+    std::filesystem::path FDir;
+};
+
 template <typename T>
 T* Find(TComponent& root, const std::string& name) {
     auto* c = dynamic_cast<T*>(tk::FindControl(root, name));
@@ -100,6 +115,7 @@ protected:
 
     tk::TTestSession Session;
     TScratchDir Scratch;
+    TCurrentDirKeeper CurrentDir;
     std::vector<TSeenMessage> Messages;
 };
 
@@ -151,8 +167,14 @@ void RegisterPackageUnits();
 
 // A dataset of people and the fixture around it. Active is null for Jones and O'Hara.
 // Notes, Stamp and Amount are of types the filter dialog does not offer.
-inline std::unique_ptr<TMemoryDataSet> MakePeople() {
-    auto ds = std::make_unique<TMemoryDataSet>(nullptr);
+// Components are freed with Free, so that they leave their owners while whole.
+struct TFreeObject {
+    void operator()(TObject* object) const { object->Free(); }
+};
+using TPeople = std::unique_ptr<TMemoryDataSet, TFreeObject>;
+
+inline TPeople MakePeople() {
+    TPeople ds(new TMemoryDataSet(nullptr));
     ds->SetName("People");
     TFieldDefs& d = ds->FieldDefs();
     d.Add("Name", ftString, 20);
@@ -210,7 +232,7 @@ protected:
         return names;
     }
 
-    std::unique_ptr<TMemoryDataSet> People;
+    TPeople People;
 };
 
 } // namespace fltdlgtest

@@ -323,8 +323,10 @@ TEST_F(FilterDialog, ARecordTestOfTheDatasetIsSwitchedOffAndGivenBackByTheExpres
         Tick(f, "PartialCompare", cbChecked);
         Press(f, "OK");
     });
-    EXPECT_EQ(Names(), (std::vector<std::string>{"Smith", "Goldsmith", "Miller"}));
     ownCalls = 0;
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Smith", "Goldsmith", "Miller"}));
+    EXPECT_EQ(ownCalls, 0) << "the dataset's own test is off while the dialog's runs";
+    dialog.SetDataSet(People.get());  // linking again keeps the dataset's own handler
     dialog.SetOnNoRecords([](TDataSet*, bool& reset) { reset = false; });
     RunDialog(dialog, [](TForm& f) {
         Tick(f, "PartialCompare", cbUnchecked);
@@ -413,7 +415,7 @@ TEST_F(FilterDialog, TheGlyphsAreSixteenColourPicturesWithATransparentCorner) {
 }
 
 TEST_F(FilterDialog, ThirtyFieldsScrollInAFormLeftShorterThanTheScreen) {
-    std::unique_ptr<TMemoryDataSet> many = std::make_unique<TMemoryDataSet>(nullptr);
+    TPeople many(new TMemoryDataSet(nullptr));
     std::string names;
     for (int i = 1; i <= 30; ++i) {
         many->FieldDefs().Add("F" + std::to_string(i), ftInteger);
