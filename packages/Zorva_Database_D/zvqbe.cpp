@@ -150,11 +150,16 @@ bool TZVQBE::IsOfferedType(TFieldType type) {
 }
 
 void TZVQBE::SetDataSet(TDataSet* value) {
-    if (FDataSet && FDataSet != value) FDataSet->RemoveFreeNotification(this);
+    TDataSet* old = FDataSet;
+    if (old && old != value) old->RemoveFreeNotification(this);
     FDataSet = value;
     if (FDataSet) {
         FDataSet->FreeNotification(this);
-        FSavedFilterRecord = FDataSet->OnFilterRecord();
+        // Linked again while the record test is installed, the dataset's own handler is
+        // still the one kept before.
+        const TFilterRecordEvent current = FDataSet->OnFilterRecord();
+        if (!(current == TFilterRecordEvent(this, &TZVQBE::FilterRecord))) FSavedFilterRecord = current;
+        else if (FDataSet != old) FSavedFilterRecord = nullptr;
     }
     if (!IsDesigning() || IsLoading()) return;
     FFields->Clear();

@@ -202,8 +202,9 @@ public:
 
     // ---- published properties ----
     vcl::TDataSet* DataSet() const { return FDataSet; }
-    // Keeps the dataset's OnFilterRecord handler for ClearFilter; while designing (not
-    // loading) Fields becomes the dataset's fields of the offered types.
+    // Keeps the dataset's OnFilterRecord handler for ClearFilter (not this component's record
+    // test, when it is linked again); while designing (not loading) Fields becomes the
+    // dataset's fields of the offered types.
     void SetDataSet(vcl::TDataSet* value);
     TZVQBELabels* DialogLabels() const { return FDialogLabels.get(); }
     void SetDialogLabels(TZVQBELabels* value) { FDialogLabels->Assign(value); }

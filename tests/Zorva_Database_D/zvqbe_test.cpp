@@ -263,6 +263,11 @@ TEST_F(QBETest, TheDatasetsOwnRecordTestIsPutAsideByTheRecordTestAndBackByTheExp
     asked = 0;
     EXPECT_EQ(Shown().size(), 2u);
     EXPECT_EQ(asked, 0);
+    // Linked again now, it still knows the dataset's own handler.
+    QBE->SetDataSet(Customers);
+    QBE->ClearFilter();
+    EXPECT_TRUE(Customers->OnFilterRecord() == own);
+    Apply({{"Name", "contains", "smith"}});
 
     Apply({{"Name", "starts with", "Sm"}});
     EXPECT_TRUE(Customers->OnFilterRecord() == own);
