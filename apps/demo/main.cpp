@@ -25,6 +25,7 @@
 #include "ui/printer/printers.h"
 #include "ui/stdctrls/buttons.h"
 #include "ui/stdctrls/checkbox.h"
+#include "ui/stdctrls/combobox.h"
 #include "ui/stdctrls/listbox.h"
 #include "fd_form.h"
 #include "savedfilters.h"
@@ -136,6 +137,18 @@ void Tick(TForm& form, const std::string& control, TCheckBoxState state) {
     for (int i = 0; i < 3 && box->State() != state; ++i) testkit::Click(box);
 }
 
+// Chooses `text` in a drop-down list with the keyboard, as a user would.
+void Choose(TForm& form, const std::string& control, const std::string& text) {
+    auto* combo = dynamic_cast<TCustomComboBox*>(testkit::FindControl(form, control));
+    int index = combo->Items()->IndexOf(text);
+    if (index < 0) throw Exception("The tour found no item \"" + text + "\" in " + control);
+    testkit::Click(combo);
+    if (!combo->DroppedDown()) testkit::PressKey(VK_F4);
+    testkit::PressKey(VK_HOME);
+    for (int i = 0; i < index; ++i) testkit::PressKey(VK_DOWN);
+    testkit::PressKey(VK_RETURN);
+}
+
 // The end user answers the description query with `description` and confirms "Filter saved!".
 void AnswerSave(const std::string& description) {
     testkit::WhenModal([description](TForm& query) {
@@ -201,6 +214,22 @@ void FilterTour(TTour& tour, demo::TMainForm& form) {
     testkit::Click(filterButton);
     tour.Step("Customers whose name holds smith");
     tour.Note("Record test: " + IntToStr(customers->RecordCount()) + " customers whose name holds smith");
+
+    // Query...: rows of conditions; "contains" makes the dialog test every record itself.
+    testkit::WhenModal([&](TForm& dialog) {
+        Choose(dialog, "fcb0", "CITY");
+        Choose(dialog, "ocbfcb0", "starts with");
+        TypeInto(dialog, "edtfcb0", "Spring");
+        testkit::Click(testkit::FindControl(dialog, "btnContinue"));
+        Choose(dialog, "fcb1", "NAME");
+        Choose(dialog, "ocbfcb1", "contains");
+        TypeInto(dialog, "edtfcb1", "Smith");
+        tour.Shot(dialog, "Query: city starts with Spring, name contains Smith");
+        testkit::Click(ButtonCaptioned(dialog, "OK"));
+    });
+    testkit::Click(testkit::FindControl(form, "QueryButton"));
+    tour.Step("Customers found by example");
+    tour.Note("Query by example: " + IntToStr(customers->RecordCount()) + " customers in Spring... whose name holds Smith");
 
     // Clear, then Cancel: the table is unfiltered at once.
     testkit::WhenModal([&](TForm& dialog) {

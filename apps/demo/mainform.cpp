@@ -53,11 +53,15 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
     FStatus->SetTop(13);
     AddButton(bottom, "FilterButton", "&Filter...", 200, 85, [this] { FilterCustomers(); });
     AddButton(bottom, "FieldsButton", "Fi&elds...", 290, 85, [this] { SelectFilterFields(); });
+    AddButton(bottom, "QueryButton", "&Query...", 380, 85, [this] { QueryCustomers(); });
     AddButton(bottom, "PrintButton", "&Print list", 640, 110, [this] { PrintCustomerList(); });
 
     FFilterDialog = new zorva::TZVFilterDialog(this);
     FFilterDialog->SetName("CustomerFilter");
     FFilterDialog->SetOptions({zorva::fdAllValuesRequired});
+    FQuery = new zorva::TZVQBE(this);
+    FQuery->SetName("CustomerQuery");
+    FQuery->SetOptions({zorva::qbeAllValuesRequired, zorva::qbeWarnOnLoad});
 
     FDetails = new TPanel(this);
     FDetails->SetName("Details");
@@ -133,11 +137,19 @@ void TMainForm::OpenTables(const std::string& folder) {
     for (const char* name : {"NAME", "CITY", "CUSTNO", "SINCE", "ACTIVE"}) offered.Add(name);
     FFilterDialog->SetFields(&offered);
     FFilterDialog->SetFilterFileName(IncludeTrailingPathDelimiter(folder) + "filters.db");
+    FQuery->SetDataSet(FCustomers);
+    FQuery->SetFields(&offered);
+    FQuery->SetFilterFileName(IncludeTrailingPathDelimiter(folder) + "queries.db");
     UpdateStatus();
 }
 
 void TMainForm::FilterCustomers() {
     FFilterDialog->Execute();
+    UpdateStatus();
+}
+
+void TMainForm::QueryCustomers() {
+    FQuery->Execute();
     UpdateStatus();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The demo's main form: the customers table in a grid with a navigator, the current
 // customer's fields, a filter dialog with saved filters in the data folder, the choice of
-// the fields it offers, and a printed customer list.
+// the fields it offers, a query-by-example dialog, and a printed customer list.
 
 #include <functional>
 #include <string>
@@ -12,6 +12,7 @@
 #include "db/core/datasource.h"
 #include "db/tables/table.h"
 #include "flt_dlg.h"
+#include "zvqbe.h"
 #include "ui/forms/form.h"
 #include "ui/stdctrls/button.h"
 #include "ui/stdctrls/label.h"
@@ -35,7 +36,11 @@ public:
     // "Fields...": the end user chooses the fields the filter dialog offers.
     void SelectFilterFields();
 
+    // "Query...": conditions by example, in rows that grow.
+    void QueryCustomers();
+
     vcl::TTable* Customers() const { return FCustomers; }
+    zorva::TZVQBE* Query() const { return FQuery; }
     zorva::TZVFilterDialog* FilterDialog() const { return FFilterDialog; }
     vcl::TDBNavigator* Navigator() const { return FNavigator; }
     vcl::TDBGrid* Grid() const { return FGrid; }
@@ -54,6 +59,7 @@ private:
     vcl::TDBNavigator* FNavigator = nullptr;
     vcl::TLabel* FStatus = nullptr;
     zorva::TZVFilterDialog* FFilterDialog = nullptr;
+    zorva::TZVQBE* FQuery = nullptr;
 };
 
 } // namespace demo
