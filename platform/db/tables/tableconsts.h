@@ -26,4 +26,6 @@ inline constexpr const char* SFieldTypeNotStored = "Field '%s' of type %s cannot
 inline constexpr const char* SFieldTypeMismatch = "Field '%s' is %s in the dataset but %s in table '%s'";
 inline constexpr const char* SRecordDeleted = "Record/Key deleted (record %d of '%s')";
 inline constexpr const char* STableBusy = "Table is busy";
+inline constexpr const char* SServerStructure =
+    "%s is not available for table '%s' of SQL database '%s': change its structure with SQL (TDatabase::Execute)";
 } // namespace vcl::tableconsts
