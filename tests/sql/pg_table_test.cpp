@@ -292,10 +292,10 @@ TEST_F(PgTableTest, ATableWithoutPrimaryKeyIsReadOnlyAndSaysWhy) {
 }
 
 TEST_F(PgTableTest, LargeTablesAreReadAPageAtATime) {
-    Db.Execute("CREATE TABLE big(id int8 PRIMARY KEY, grp int, label varchar(12), memo text); "
-               "CREATE INDEX big_grp ON big(grp DESC, label); "
+    Db.Execute("CREATE TABLE big(id int8 PRIMARY KEY, grp int, label varchar(12), memo text, bucket int NOT NULL); "
+               "CREATE INDEX big_grp ON big(grp DESC, label); CREATE INDEX big_mixed ON big(bucket, grp DESC); "
                "INSERT INTO big SELECT g, CASE WHEN g % 7 = 0 THEN NULL ELSE g % 13 END, 'l' || (g % 100), "
-               "repeat('m', g % 50) FROM generate_series(1, 5000) AS g");
+               "repeat('m', g % 50), g % 10 FROM generate_series(1, 5000) AS g");
     auto big = ServerTable("big");
     big->Open();
     EXPECT_EQ(big->FieldByName("memo")->DataType(), ftMemo);
@@ -314,14 +314,18 @@ TEST_F(PgTableTest, LargeTablesAreReadAPageAtATime) {
     EXPECT_LE(most, early) << "memory grows with the rows read";
     EXPECT_LT(most, std::size_t{256} * 1024);
 
-    big->SetIndexName("big_grp");
-    std::vector<std::string> expected = Column("SELECT id FROM big ORDER BY grp DESC, label, id");
-    EXPECT_EQ(sqltest::Records(*big, {"id"}).size(), expected.size());
-    std::vector<std::string> forwards, backwards;
-    for (big->First(); !big->Eof(); big->Next()) forwards.push_back(big->FieldByName("id")->AsString());
-    for (big->Last(); !big->Bof(); big->Prior()) backwards.insert(backwards.begin(), big->FieldByName("id")->AsString());
-    EXPECT_EQ(forwards, expected);
-    EXPECT_EQ(backwards, expected);
+    // Orders of nullable and descending columns, forwards and backwards across the pages.
+    std::vector<std::string> expected;
+    for (auto [index, orderBy] : {std::pair{"big_mixed", "bucket, grp DESC, id"}, std::pair{"big_grp", "grp DESC, label, id"}}) {
+        SCOPED_TRACE(index);
+        big->SetIndexName(index);
+        expected = Column(std::string("SELECT id FROM big ORDER BY ") + orderBy);
+        std::vector<std::string> forwards, backwards;
+        for (big->First(); !big->Eof(); big->Next()) forwards.push_back(big->FieldByName("id")->AsString());
+        for (big->Last(); !big->Bof(); big->Prior()) backwards.insert(backwards.begin(), big->FieldByName("id")->AsString());
+        EXPECT_EQ(forwards, expected);
+        EXPECT_EQ(backwards, expected);
+    }
 
     // Positions far into the order, and back to a bookmark.
     big->First();
