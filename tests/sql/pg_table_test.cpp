@@ -416,3 +416,88 @@ TEST_F(PgTableTest, AnAliasOrADatabaseComponentNamesTheServer) {
     EXPECT_EQ(names.Strings(1), "bycityname");
     EXPECT_EQ(names.Strings(2), "byname");
 }
+
+TEST_F(PgTableTest, FieldTypesComeFromTheCatalog) {
+    Db.Execute("CREATE DOMAIN qty_t AS smallint CHECK (VALUE >= 0); CREATE TYPE mood AS ENUM ('sad', 'ok', 'happy'); "
+               "CREATE TABLE kinds(code char(5) PRIMARY KEY, n serial, big bigint GENERATED ALWAYS AS IDENTITY, "
+               "twice int GENERATED ALWAYS AS (n * 2) STORED, q qty_t, cash money, id uuid, doc jsonb, at timestamptz, "
+               "ratio numeric, exact numeric(18,4), span interval, feel mood, tag text, note text, "
+               "day date NOT NULL DEFAULT current_date, flag boolean NOT NULL); "
+               "CREATE UNIQUE INDEX kinds_tag ON kinds(tag)");
+    auto kinds = ServerTable("kinds");
+    kinds->Open();
+    struct TExpected {
+        const char* Name;
+        TFieldType Type;
+        Integer Size;
+        bool ReadOnly, Required;
+    };
+    const TExpected expected[] = {
+        {"code", ftFixedChar, 5, false, true},   {"n", ftAutoInc, 0, false, false},
+        {"big", ftLargeint, 0, true, false},     {"twice", ftInteger, 0, true, false},
+        {"q", ftSmallint, 0, false, false},      {"cash", ftCurrency, 0, false, false},
+        {"id", ftGuid, 38, false, false},        {"doc", ftMemo, 0, false, false},
+        {"at", ftDateTime, 0, false, false},     {"ratio", ftFloat, 0, false, false},
+        {"exact", ftBCD, 4, false, false},       {"span", ftMemo, 0, false, false},
+        {"feel", ftMemo, 0, false, false},       {"tag", ftString, kIndexedTextSize, false, false},
+        {"note", ftMemo, 0, false, false},       {"day", ftDate, 0, false, false},
+        {"flag", ftBoolean, 0, false, true},
+    };
+    ASSERT_EQ(kinds->FieldDefs().Count(), static_cast<int>(std::size(expected)));
+    for (const TExpected& e : expected) {
+        const TFieldDef* def = kinds->FieldDefs().Find(e.Name);
+        EXPECT_EQ(def->DataType(), e.Type) << e.Name;
+        EXPECT_EQ(def->Size(), e.Size) << e.Name;
+        EXPECT_EQ(def->Attributes().Contains(faReadonly), e.ReadOnly) << e.Name;
+        EXPECT_EQ(def->Required(), e.Required) << e.Name;
+    }
+    EXPECT_EQ(kinds->IndexDefs()[1]->Options(), TIndexOptions({ixUnique}));
+
+    // The server fills what an insert leaves out, and the record shows it.
+    kinds->Append();
+    kinds->FieldByName("code")->SetAsString("ab");
+    kinds->FieldByName("q")->SetAsInteger(3);
+    kinds->FieldByName("cash")->SetAsFloat(1234.5);
+    kinds->FieldByName("id")->SetAsString("a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11");
+    kinds->FieldByName("doc")->SetAsString("{\"a\": [1, 2]}");
+    kinds->FieldByName("exact")->SetAsString("12345678901234.5678");
+    kinds->FieldByName("span")->SetAsString("1 day 02:00:00");
+    kinds->FieldByName("feel")->SetAsString("happy");
+    kinds->FieldByName("tag")->SetAsString("t1");
+    kinds->FieldByName("flag")->SetAsBoolean(true);
+    kinds->Post();
+    EXPECT_EQ(kinds->FieldByName("n")->AsInteger(), 1);
+    EXPECT_EQ(kinds->FieldByName("big")->AsLargeInt(), 1);
+    EXPECT_EQ(kinds->FieldByName("twice")->AsInteger(), 2);
+    EXPECT_FALSE(kinds->FieldByName("day")->IsNull());
+    EXPECT_EQ(kinds->FieldByName("code")->AsString(), "ab") << "without the blanks that pad it";
+    EXPECT_DOUBLE_EQ(kinds->FieldByName("cash")->AsFloat(), 1234.5);
+    EXPECT_EQ(kinds->FieldByName("exact")->AsString(), "12345678901234.5678");
+    EXPECT_EQ(kinds->FieldByName("doc")->AsString(), "{\"a\": [1, 2]}");
+    EXPECT_EQ(kinds->FieldByName("span")->AsString(), "1 day 02:00:00");
+
+    // A padded key is found and written back by its value; a refused value is the server's word.
+    kinds->AppendRecord({"abcde", Variant(), Variant(), Variant(), 1, Variant(), Variant(), Variant(), Variant(), Variant(),
+                         Variant(), Variant(), Variant(), "t2", Variant(), Variant(), false});
+    ASSERT_TRUE(kinds->FindKey({"ab"}));
+    kinds->Edit();
+    kinds->FieldByName("feel")->SetAsString("sad");
+    kinds->Post();
+    EXPECT_EQ(Column("SELECT COALESCE(feel::text, '-') || '/' || code || '/' || n FROM kinds ORDER BY code"),
+              (std::vector<std::string>{"sad/ab/1", "-/abcde/2"}));
+    ASSERT_TRUE(kinds->FindKey({"abcde"}));
+    kinds->Edit();
+    kinds->FieldByName("feel")->SetAsString("angry");
+    try {
+        kinds->Post();
+        FAIL() << "the server took a value outside the enumeration";
+    } catch (const ESQLError& e) {
+        EXPECT_EQ(e.EngineMessage(), "invalid input value for enum mood: \"angry\"");
+        EXPECT_EQ(e.ErrorCode(), "22P02");
+    }
+    kinds->Cancel();
+    kinds->Edit();
+    kinds->FieldByName("q")->SetAsInteger(-1);
+    EXPECT_NE(Raised([&] { kinds->Post(); }).find("violates check constraint \"qty_t_check\""), std::string::npos);
+    kinds->Cancel();
+}

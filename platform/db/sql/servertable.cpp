@@ -154,9 +154,11 @@ void ReadPgColumns(TSqlConnection& c, const TFound& t, TServerTableInfo& info, s
     ForRows(c,
             "SELECT a.attname, COALESCE(NULLIF(ty.typbasetype, 0), a.atttypid)::int8, "
             "CASE WHEN ty.typbasetype <> 0 THEN ty.typtypmod ELSE a.atttypmod END, a.attnotnull, a.atthasdef, "
-            "a.attidentity, a.attgenerated, pg_catalog.format_type(COALESCE(NULLIF(ty.typbasetype, 0), a.atttypid), NULL), "
+            "a.attidentity, a.attgenerated, pg_catalog.quote_ident(bn.nspname) || '.' || pg_catalog.quote_ident(bt.typname), "
             "COALESCE(pg_catalog.pg_get_expr(d.adbin, d.adrelid), '') "
             "FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_type ty ON ty.oid = a.atttypid "
+            "JOIN pg_catalog.pg_type bt ON bt.oid = COALESCE(NULLIF(ty.typbasetype, 0), a.atttypid) "
+            "JOIN pg_catalog.pg_namespace bn ON bn.oid = bt.typnamespace "
             "LEFT JOIN pg_catalog.pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
             "WHERE a.attrelid = CAST(:oid AS pg_catalog.oid) AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
             {Text(t.Oid)}, [&](TSqlResult& r) {

@@ -47,7 +47,7 @@ struct TServerColumn {
     bool HasDefault = false;    // the server fills it when an insert leaves it out
     bool ReadOnly = false;      // the server computes it: never written
     bool Required = false;      // NOT NULL, and nothing fills it when an insert leaves it out
-    std::string CastType;       // PostgreSQL: the type a placeholder is cast to for this column
+    std::string CastType;       // PostgreSQL: the column's base type by its catalog name (no length to cut values to)
 };
 
 struct TServerIndex {
