@@ -237,6 +237,40 @@ inline void ExpectSameAsLocal(vcl::TTable& server, const std::string& localName,
         }
     }
 
+    // Keys and range bounds that leave out the values they are given.
+    for (TTable* t : {&server, local.get()}) {
+        SCOPED_TRACE(t == &server ? "server" : "local");
+        t->SetIndexName("ByName");
+        t->SetKey();
+        t->FieldByName("name")->SetAsString("Brown");
+        t->SetKeyExclusive(true);
+        t->GotoNearest();
+        EXPECT_EQ(t->FieldByName("name")->AsString(), "Clark");
+        t->EditKey();
+        EXPECT_TRUE(t->KeyExclusive());
+        t->SetKeyExclusive(false);
+        t->GotoNearest();
+        EXPECT_EQ(t->FieldByName("name")->AsString(), "Brown");
+        t->SetIndexName("");
+        t->SetRangeStart();
+        t->FieldByName("id")->SetAsInteger(20);
+        t->SetKeyExclusive(true);
+        t->SetRangeEnd();
+        t->FieldByName("id")->SetAsInteger(50);
+        t->SetKeyExclusive(true);
+        t->ApplyRange();
+        std::vector<std::string> ids;
+        for (t->First(); !t->Eof(); t->Next()) ids.push_back(t->FieldByName("id")->AsString());
+        EXPECT_EQ(ids, (std::vector<std::string>{"30", "40"}));
+        t->EditRangeEnd();
+        t->SetKeyExclusive(false);
+        t->ApplyRange();
+        EXPECT_EQ(t->RecordCount(), 3);
+        t->Last();
+        EXPECT_EQ(t->FieldByName("id")->AsInteger(), 50);
+        t->CancelRange();
+    }
+
     // Ranges of the current index, and the records, counts and numbers inside them.
     struct TRangeCase {
         const char* IndexName;

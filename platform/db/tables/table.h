@@ -28,7 +28,8 @@
 // Bookmarks stand for rows (see servertable.h on how a row is found again); RecNo and
 // RecordCount are counted by the server. Rows read stay as read until Refresh. EmptyTable
 // deletes every row; the structure (CreateTable, DeleteTable, RenameTable, AddIndex,
-// DeleteIndex) changes through SQL, and those calls refuse server tables.
+// DeleteIndex) changes through SQL, and those calls refuse server tables. Exclusive,
+// TableType and TableLevel are for table files and do not apply; Handle() stays null.
 
 #include <array>
 #include <memory>
