@@ -384,7 +384,7 @@ TGetResult TTable::GetRecord(std::uint8_t* buffer, TGetMode mode) {
 void TTable::InternalGotoBookmark(Int64 bookmark) {
     EnsureSlots();
     if (FServer) {
-        // A row gone meanwhile leaves the cursor where it was, which the caller shows.
+        // A row gone meanwhile leaves the cursor on the row that followed it.
         FServer->Cursor().Goto(bookmark);
         return;
     }
