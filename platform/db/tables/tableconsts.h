@@ -43,4 +43,6 @@ inline constexpr const char* SBatchProblem = "Field '%s' of table '%s' cannot ta
 inline constexpr const char* SBatchRefused = "Field '%s' of table '%s' cannot take the value of field '%s': %s";
 inline constexpr const char* SBatchKeyRefused = "The key of table '%s' cannot take the source's values: %s";
 inline constexpr const char* SBatchProgress = "Records copied: %d";
+inline constexpr const char* SServerStructure =
+    "%s is not available for table '%s' of SQL database '%s': change its structure with SQL (TDatabase::Execute)";
 } // namespace vcl::tableconsts
