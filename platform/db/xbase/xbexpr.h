@@ -59,6 +59,9 @@ struct TXBaseContext {
 
 struct TXBaseOptions {
     bool Exact = false;  // SET EXACT ON: `=` compares whole strings, ignoring trailing blanks
+    // AND, OR and NOT also as plain words (any case), as the Advantage-style filters allow;
+    // a field of such a name cannot be named then.
+    bool WordOperators = false;
 };
 
 namespace xbase {
