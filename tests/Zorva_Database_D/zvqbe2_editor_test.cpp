@@ -120,5 +120,52 @@ TEST_F(TQbe2DesignTest, TheEditorsVerbEditsFieldsAndCanInsertAnyField) {
     EXPECT_EQ(LinesOf(*qbe->Fields()), (Names{"Name", "Qty", "Notes"}));
 }
 
+TEST_F(TQbe2DesignTest, ThePropertiesGoIntoTheFormDescriptionAndBack) {
+    RegisterClass(TMemoryDataSet::StaticClass());
+    {
+        TTestDesigner designer(TForm::StaticClass());
+        auto* people = dynamic_cast<TMemoryDataSet*>(designer.CreateComponent(TMemoryDataSet::StaticClass(), designer.Root()));
+        people->FieldDefs().Add("Name", ftString, 20);
+        people->FieldDefs().Add("Qty", ftInteger);
+        people->CreateDataSet();
+        auto* qbe = dynamic_cast<TZVQBE2*>(designer.CreateComponent(TZVQBE2::StaticClass(), designer.Root()));
+        std::string defaults = designer.SaveToString();
+        EXPECT_EQ(defaults.find("Options"), std::string::npos) << defaults;
+        EXPECT_EQ(defaults.find("UseGlyphs"), std::string::npos) << defaults;
+        qbe->SetDataSet(people);
+        qbe->SetOptions({qboCaseSensitive, qboManualEdit});
+        qbe->SetUseGlyphs(false);
+        qbe->SetUsingAdvantageTables(true);
+        qbe->SetFilterFileName("filters.dbf");
+        qbe->DialogLabels()->SetTitle("Suche");
+        qbe->DialogLabels()->Operators()->SetIsNull("ist leer");
+        people->Close();  // a memory dataset's records are not part of the description
+        const std::string text = designer.SaveToString();
+        for (const char* line : {"DataSet = ", "Options = [qboCaseSensitive, qboManualEdit]", "UseGlyphs = False",
+                                 "UsingAdvantageTables = True", "FilterFileName = 'filters.dbf'",
+                                 "DialogLabels.Title = 'Suche'", "DialogLabels.Operators.IsNull = 'ist leer'"})
+            EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+
+        designer.LoadFromString(text);
+        TZVQBE2* loaded = nullptr;
+        TDataSet* dataSet = nullptr;
+        for (int i = 0; i < designer.Root()->ComponentCount(); ++i) {
+            if (auto* q = dynamic_cast<TZVQBE2*>(designer.Root()->Components(i))) loaded = q;
+            if (auto* d = dynamic_cast<TDataSet*>(designer.Root()->Components(i))) dataSet = d;
+        }
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->DataSet(), dataSet);
+        EXPECT_EQ(LinesOf(*loaded->Fields()), (Names{"Name", "Qty"})) << "the list read before the dataset stays";
+        EXPECT_EQ(loaded->Options(), (TZVQBE2Options{qboCaseSensitive, qboManualEdit}));
+        EXPECT_FALSE(loaded->UseGlyphs());
+        EXPECT_TRUE(loaded->UsingAdvantageTables());
+        EXPECT_EQ(loaded->FilterFileName(), "filters.dbf");
+        EXPECT_EQ(loaded->DialogLabels()->Title(), "Suche");
+        EXPECT_EQ(loaded->DialogLabels()->Operators()->IsNull(), "ist leer");
+        EXPECT_EQ(loaded->DialogLabels()->OKButton(), "OK");
+    }
+    UnRegisterClass(TMemoryDataSet::StaticClass());
+}
+
 } // namespace
 } // namespace qbe2test

@@ -3,6 +3,7 @@
 // their rules, and hand editing.
 
 #include "db/tables/xbfiltertable.h"
+#include "fd_form.h"
 #include "ui/stdctrls/memo.h"
 #include "ui/stdctrls/panel.h"
 #include "zvqbe2_fixture.h"
@@ -629,6 +630,50 @@ TEST_F(TQbe2Test, TheDatasetLinkTakesTheRecordHandlerAndChecksFields) {
     EXPECT_EQ(Qbe->Fields()->Count(), 0);
     Qbe->Execute();  // no dataset: nothing happens
     EXPECT_EQ(tk::PendingModalHooks(), 0);
+}
+
+TEST_F(TQbe2Test, SelectFieldsOffersTheFieldsOfTheDialogsTypes) {
+    TStringList one;
+    one.Add("Qty");
+    Qbe->SetFields(&one);
+    for (bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "OK" : "Cancel");
+        tk::WhenModal([confirm](TForm& f) {
+            auto& dialog = dynamic_cast<TZVFieldSelectionDialog&>(f);
+            EXPECT_EQ(LinesOf(*dialog.ListBox->Items()), (Names{"Qty"}));
+            dialog.ListBox->SetItemIndex(0);
+            tk::WhenModal([](TForm& insert) {
+                auto& copy = dynamic_cast<TZVFieldSelectionDialog&>(insert);
+                EXPECT_EQ(LinesOf(*copy.ListBox->Items()), (Names{"Name", "Price", "Born"})) << "no memo";
+                tk::Click(copy.BitBtn1);
+            });
+            tk::Click(dialog.InsertButton);
+            tk::Click(confirm ? dialog.BitBtn1 : dialog.BitBtn2);
+        });
+        Qbe->SelectFields();
+        EXPECT_EQ(LinesOf(*Qbe->Fields()), confirm ? (Names{"Qty", "Name", "Price", "Born"}) : (Names{"Qty"}));
+    }
+}
+
+TEST_F(TQbe2Test, WithoutGlyphsTheButtonsShowTheirCaptionsOnly) {
+    Qbe->SetUseGlyphs(false);
+    Qbe->SetOptions({qboManualEdit});
+    OnDialog([](TForm& f) {
+        for (const char* name : {"btnOK", "btnCancel", "btnClear", "btnLoadFilter", "btnSaveFilter"})
+            EXPECT_TRUE(Find<TBitBtn>(f, name)->Glyph()->Empty()) << name;
+        EXPECT_FALSE(Find<TBitBtn>(f, "btnContinue")->Glyph()->Empty()) << "the row buttons keep theirs";
+        EXPECT_EQ(Find<TBitBtn>(f, "btnOK")->Caption(), "OK");
+        FillRow(f, 0, {"Qty", "greater than", "5", ""});
+        tk::Click(tk::FindControl(f, "btnOK"));
+    });
+    Answer("Yes");
+    tk::WhenModal([](TForm& f) {
+        EXPECT_TRUE(Find<TBitBtn>(f, "btnOK")->Glyph()->Empty());
+        EXPECT_TRUE(Find<TBitBtn>(f, "btnCancel")->Glyph()->Empty());
+        tk::Click(tk::FindControl(f, "btnCancel"));
+    });
+    Qbe->Execute();
+    EXPECT_EQ(People->Filter(), "(Qty>5) ");
 }
 } // namespace
 } // namespace qbe2test
