@@ -181,6 +181,9 @@ void TZVQBE2::SetDataSet(TDataSet* value) {
 }
 
 void TZVQBE2::SetFields(TStringList* value) {
+    if (value == FFields.get()) return;
+    TStringList none;
+    if (!value) value = &none;
     if (!FDataSet) {
         FFields->Assign(value);
         return;
@@ -195,7 +198,7 @@ void TZVQBE2::SetFields(TStringList* value) {
     auto closeAgain = zvqbe2::detail::MakeScopeGuard([&] {
         if (opened) FDataSet->Close();
     });
-    for (int i = 0; value && i < value->Count(); ++i) {
+    for (int i = 0; i < value->Count(); ++i) {
         const std::string name = value->Strings(i);
         int def = FDataSet->FieldDefs().IndexOf(name);
         if (def < 0 || !zvqbe2::detail::IsOfferedType(FDataSet->FieldDefs()[def]->DataType())) {
