@@ -105,8 +105,8 @@ TOpenOptions SaveFileOptions(bool overwritePrompt) {
 }
 
 bool ChooseFilterFile(std::string& fileName, const TFileChoice& choice) {
-    std::unique_ptr<TOpenDialog> dialog =
-        choice.Save ? std::make_unique<TSaveDialog>(nullptr) : std::make_unique<TOpenDialog>(nullptr);
+    std::unique_ptr<TOpenDialog, TFreeObject> dialog(choice.Save ? new TSaveDialog(nullptr)
+                                                                 : new TOpenDialog(nullptr));
     dialog->SetFileName(fileName);
     dialog->SetFilter(choice.Filter);
     dialog->SetDefaultExt(choice.DefaultExt);
@@ -118,7 +118,7 @@ bool ChooseFilterFile(std::string& fileName, const TFileChoice& choice) {
 }
 
 TSavedFilterTable::TSavedFilterTable(const std::string& path, TFilterLayout layout)
-    : FLayout(std::move(layout)), FTable(std::make_unique<TTable>(nullptr)) {
+    : FLayout(std::move(layout)), FTable(new TTable(nullptr)) {
     FTable->SetDatabaseName(ExtractFileDir(path));
     FTable->SetTableName(ExtractFileName(path));
     FTable->SetTableType(FLayout.TableType == TFilterTableType::AlwaysParadox ? ttParadox : ttDefault);
@@ -194,7 +194,7 @@ void TSavedFilterTable::AppendRow(const TFilterRow& row) {
 }
 
 bool ShowFilterList(TTable& table, const TFilterListLook& look) {
-    std::unique_ptr<TForm> form = std::make_unique<TForm>(nullptr);
+    std::unique_ptr<TForm, TFreeObject> form(new TForm(nullptr));
     form->SetCaption(look.Caption);
     form->SetPosition(poScreenCenter);
     form->SetBorderIcons({biSystemMenu});

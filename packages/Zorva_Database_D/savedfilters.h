@@ -51,6 +51,12 @@ public:
 
 namespace savedfilters {
 
+// The deleter of owning pointers to components: Free, so that a component is notified
+// about and leaves its owner and parent while its whole class is still alive.
+struct TFreeObject {
+    void operator()(vcl::TObject* object) const { object->Free(); }
+};
+
 // ---- lists as text ----
 // Every entry followed by CR LF (n entries are n lines, empty ones included; an empty list
 // is the empty string).
@@ -156,7 +162,7 @@ public:
 
 private:
     TFilterLayout FLayout;
-    std::unique_ptr<vcl::TTable> FTable;
+    std::unique_ptr<vcl::TTable, TFreeObject> FTable;
 };
 
 // ---- the list of saved filters ----

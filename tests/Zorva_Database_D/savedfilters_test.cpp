@@ -1,7 +1,10 @@
 // The saved-filter machinery the query dialogs share: list text, layouts and their check,
 // the table, the refusal of lists too long for their column, and the list form.
 
-#include "../../packages/Zorva_Database_D/savedfilters.h"
+#include "savedfilters.h"
+
+#include "flt_dlg.h"
+#include "rtl/files.h"
 
 #include <fstream>
 
@@ -287,6 +290,288 @@ TEST_F(SavedFilterList, TheDeleteButtonDeletesThroughTheGridAndTheDialogsHandler
     EXPECT_EQ(Messages, (std::vector<TSeenMessage>{{"Confirm", "Gone: one?", {"OK", "Cancel"}}}));
     EXPECT_EQ(Table->Table().RecordCount(), 2);
     EXPECT_EQ(Table->Table().FieldByName("DESC")->AsString(), "two");
+}
+
+} // namespace
+} // namespace fltdlgtest
+
+// ---- saved filters of the filter dialog, through its form ----
+
+namespace fltdlgtest {
+namespace {
+
+using zorva::TZVFilterDialog;
+
+class FilterDialogSaved : public TPeopleTest {
+protected:
+    FilterDialogSaved() : Path(Scratch.File("filters.db")) {}
+
+    // The user types `description` into the description box and then confirms the
+    // "saved" message.
+    void ExpectSave(const std::string& description) {
+        tk::WhenModal([description](TForm& f) {
+            EXPECT_EQ(f.Caption(), "Save Filter");
+            EXPECT_EQ(Find<TLabel>(f, "Prompt")->Caption(), "Enter a description for this filter");
+            EXPECT_EQ(Find<TCustomEdit>(f, "Value")->Text(), "");
+            tk::TypeText(description);
+            tk::Click(tk::FindControl(f, "OK"));
+        });
+        Answer("OK");
+    }
+    // Saves a filter of Name, Qty and Active with ">" 5 for Qty only, and all values
+    // required, through the dialog.
+    void SaveQtyFilter(TZVFilterDialog& dialog, const std::string& description) {
+        RunDialog(dialog, [&](TForm& f) {
+            Choose(f, "CB_Qty", ">");
+            TypeInto(f, "Qty", "5");
+            Tick(f, "AllValues", cbChecked);
+            Tick(f, "PartialCompare", cbUnchecked);
+            ExpectSave(description);
+            Press(f, "&Save");
+        });
+    }
+    std::vector<std::string> Descriptions() {
+        zorva::savedfilters::TSavedFilterTable table(Path, TZVFilterDialog::SavedFilterLayout());
+        std::vector<std::string> rows;
+        if (table.OpenForLoad() != orReady) return rows;
+        for (TTable& t = table.Table(); !t.Eof(); t.Next()) rows.push_back(t.FieldByName("DESC")->AsString());
+        return rows;
+    }
+
+    std::string Path;
+};
+
+TEST_F(FilterDialogSaved, SavingTwiceAppendsTwoRowsWithTheListsAndTheBoxes) {
+    TZVFilterDialog dialog(nullptr);
+    Link(dialog, "Name,Qty,Active");
+    dialog.SetFilterFileName(Path);
+    SaveQtyFilter(dialog, "big orders");
+    EXPECT_EQ(People->Filter(), "Qty>5");
+    SaveQtyFilter(dialog, "big orders");
+    EXPECT_EQ(Messages, (std::vector<TSeenMessage>{{"Information", "Filter saved!", {"OK"}},
+                                                  {"Information", "Filter saved!", {"OK"}}}));
+    EXPECT_EQ(Descriptions(), (std::vector<std::string>{"big orders", "big orders"}));
+
+    zorva::savedfilters::TSavedFilterTable table(Path, TZVFilterDialog::SavedFilterLayout());
+    ASSERT_EQ(table.OpenForLoad(), orReady);
+    TTable& t = table.Table();
+    EXPECT_EQ(t.TableType(), ttParadox);
+    EXPECT_EQ(t.FieldByName("FIELDS")->AsString(), "Name\r\nQty\r\nActive\r\n");
+    EXPECT_EQ(t.FieldByName("VALUES")->AsString(), "\r\n5\r\n\r\n");
+    EXPECT_EQ(t.FieldByName("OPERATORS")->AsString(), "\r\n>\r\n\r\n");
+    EXPECT_FALSE(t.FieldByName("CASESENSE")->AsBoolean());
+    EXPECT_FALSE(t.FieldByName("PARTIALVAL")->AsBoolean());
+    EXPECT_TRUE(t.FieldByName("ALLVALUES")->AsBoolean());
+}
+
+TEST_F(FilterDialogSaved, AFilterThatLeavesNoRecordsIsNotSaved) {
+    TZVFilterDialog dialog(nullptr);
+    Link(dialog, "Name,Qty");
+    dialog.SetFilterFileName(Path);
+    RunDialog(dialog, [](TForm& f) {
+        TypeInto(f, "Name", "Nobody");
+        Press(f, "&Save");
+    });
+    EXPECT_FALSE(FileExists(Path));
+    EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(FilterDialogSaved, AnEmptyDescriptionOrCancelSavesNothing) {
+    TZVFilterDialog dialog(nullptr);
+    Link(dialog, "Name,Qty");
+    dialog.SetFilterFileName(Path);
+    for (const char* button : {"OK", "Cancel"}) {
+        RunDialog(dialog, [button](TForm& f) {
+            TypeInto(f, "Name", "Smith");
+            tk::WhenModal([button](TForm& query) {
+                if (std::string(button) == "Cancel") tk::TypeText("kept?");
+                tk::Click(tk::FindControl(query, button));
+            });
+            Press(f, "&Save");
+        });
+    }
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_TRUE(FileExists(Path)) << "the table is made before the description is asked for";
+    EXPECT_EQ(Descriptions(), std::vector<std::string>{});
+}
+
+TEST_F(FilterDialogSaved, WithoutAFileNameTheSaveBoxAsksAndCancelSavesNothing) {
+    TZVFilterDialog dialog(nullptr);
+    Link(dialog, "Name,Qty");
+    RunDialog(dialog, [](TForm& f) {
+        TypeInto(f, "Name", "Smith");
+        tk::WhenModal([](TForm& box) {
+            EXPECT_EQ(box.Caption(), "Save Filter");
+            tk::Click(tk::FindControl(box, "Cancel"));
+        });
+        Press(f, "&Save");
+    });
+    EXPECT_EQ(dialog.FilterFileName(), "");
+    EXPECT_TRUE(Messages.empty());
+
+    RunDialog(dialog, [this](TForm& f) {
+        tk::WhenModal([this](TForm& box) {
+            TypeInto(box, "FileName", Scratch.File("chosen"));
+            tk::PressKey(VK_RETURN);
+        });
+        ExpectSave("chosen one");
+        Press(f, "&Save");
+    });
+    EXPECT_EQ(dialog.FilterFileName(), Scratch.File("chosen.db"));
+    Path = dialog.FilterFileName();
+    EXPECT_EQ(Descriptions(), std::vector<std::string>{"chosen one"});
+}
+
+TEST_F(FilterDialogSaved, AListTooLongForItsColumnIsRefusedAndNothingIsWritten) {
+    TZVFilterDialog dialog(nullptr);
+    Link(dialog, "Name,Qty,Active");
+    dialog.SetFilterFileName(Path);
+    RunDialog(dialog, [this](TForm& f) {
+        Find<TEdit>(f, "Name")->SetText(std::string(299, 'x'));
+        TypeInto(f, "Name", std::string(300, 'x'));
+        Tick(f, "Active", cbChecked);
+        Tick(f, "PartialCompare", cbChecked);
+        Answer("OK");
+        Press(f, "&Save");
+    });
+    EXPECT_EQ(Messages, (std::vector<TSeenMessage>{
+                            {"Error", "Filter not saved: the list for \"VALUES\" needs 310 characters, the column holds 255.",
+                             {"OK"}}}));
+    EXPECT_FALSE(FileExists(Path));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Smith", "Adams", "Miller"})) << "the filter itself applies";
+}
+
+TEST_F(FilterDialogSaved, LoadingGivesBackEveryEntryAndRebuildsTheRows) {
+    {
+        TZVFilterDialog saver(nullptr);
+        Link(saver, "Name,Qty,Active");
+        saver.SetFilterFileName(Path);
+        SaveQtyFilter(saver, "big orders");
+    }
+    People->SetFiltered(false);
+    TZVFilterDialog dialog(nullptr);
+    Link(dialog, "Name");
+    dialog.SetFilterFileName(Path);
+    dialog.SetOptions({zorva::fdCaseSensitive, zorva::fdIncludePartialValues});
+    RunDialog(dialog, [](TForm& f) {
+        EXPECT_EQ(f.Height(), 69 + 33 + 46);
+        tk::WhenModal([](TForm& list) {
+            EXPECT_EQ(list.Caption(), "Load Filter");
+            tk::Click(tk::FindControl(list, zorva::savedfilters::SListOK));
+        });
+        Press(f, "&Load");
+        EXPECT_EQ(f.Height(), 194);
+        EXPECT_EQ(Find<TEdit>(f, "Name")->Text(), "");
+        EXPECT_EQ(Find<TEdit>(f, "Qty")->Text(), "5");
+        EXPECT_EQ(Find<TComboBox>(f, "CB_Qty")->ItemIndex(), 4);
+        EXPECT_EQ(Find<TCheckBox>(f, "Active")->State(), cbGrayed);
+        EXPECT_TRUE(Find<TCheckBox>(f, "AllValues")->Checked());
+        EXPECT_FALSE(Find<TCheckBox>(f, "CaseSensitive")->Checked());
+        EXPECT_FALSE(Find<TCheckBox>(f, "PartialCompare")->Checked());
+        Press(f, "OK");
+    });
+    EXPECT_EQ(dialog.Fields()->CommaText(), "Name,Qty,Active");
+    EXPECT_EQ(dialog.CriteriaValues().Text(), "\r\n5\r\n\r\n");
+    EXPECT_EQ(dialog.CriteriaOperators().Text(), "\r\n>\r\n\r\n");
+    EXPECT_EQ(dialog.Options(), zorva::TZVFltDlgOptions{zorva::fdAllValuesRequired});
+    EXPECT_EQ(People->Filter(), "Qty>5");
+}
+
+TEST_F(FilterDialogSaved, LoadingWithSelectFileAsksForTheFileAndClearsTheOption) {
+    {
+        TZVFilterDialog saver(nullptr);
+        Link(saver, "Name,Qty,Active");
+        saver.SetFilterFileName(Path);
+        SaveQtyFilter(saver, "big orders");
+    }
+    TZVFilterDialog dialog(nullptr);
+    Link(dialog, "Name");
+    dialog.SetOptions({zorva::fdCanSelectFile});
+    RunDialog(dialog, [this](TForm& f) {
+        tk::WhenModal([this](TForm& box) {
+            EXPECT_EQ(box.Caption(), "Open Filter File");
+            TypeInto(box, "FileName", Path);
+            tk::PressKey(VK_RETURN);
+        });
+        tk::WhenModal([](TForm& list) { tk::Click(tk::FindControl(list, zorva::savedfilters::SListOK)); });
+        Press(f, "&Load");
+        // Asked no more: the list comes at once.
+        tk::WhenModal([](TForm& list) { tk::Click(tk::FindControl(list, zorva::savedfilters::SListCancel)); });
+        Press(f, "&Load");
+        Press(f, "Cancel");
+    });
+    EXPECT_EQ(dialog.FilterFileName(), Path);
+    EXPECT_FALSE(dialog.Options().Contains(zorva::fdCanSelectFile));
+    EXPECT_EQ(dialog.Fields()->CommaText(), "Name,Qty,Active");
+}
+
+TEST_F(FilterDialogSaved, DeletingTheLastSavedFilterClosesTheListWithoutLoading) {
+    {
+        TZVFilterDialog saver(nullptr);
+        Link(saver, "Name,Qty,Active");
+        saver.SetFilterFileName(Path);
+        SaveQtyFilter(saver, "only one");
+    }
+    Messages.clear();
+    TZVFilterDialog dialog(nullptr);
+    Link(dialog, "Name");
+    dialog.SetFilterFileName(Path);
+    RunDialog(dialog, [this](TForm& f) {
+        tk::WhenModal([this](TForm& list) {
+            Answer("OK");
+            tk::PressKey(VK_DELETE);
+            EXPECT_EQ(list.ModalResult(), mrCancel);
+        });
+        Press(f, "&Load");
+        EXPECT_EQ(f.FindComponent("Qty"), nullptr);
+        Press(f, "Cancel");
+    });
+    EXPECT_EQ(Messages, (std::vector<TSeenMessage>{
+                            {"Confirm", "Are you sure you want to delete only one?", {"OK", "Cancel"}}}));
+    EXPECT_EQ(dialog.Fields()->CommaText(), "Name");
+    EXPECT_EQ(Descriptions(), std::vector<std::string>{});
+}
+
+TEST_F(FilterDialogSaved, UnusableTablesAreReportedAndChangeNothing) {
+    const std::string qbe = Scratch.File("qbe.db");
+    {
+        // The layout of another query dialog: no "PARTIALVAL".
+        zorva::savedfilters::TSavedFilterTable other(
+            qbe, {{{"DESC", ftString, 50}, {"FIELDS", ftString, 255}, {"VALUES", ftString, 255},
+                   {"OPERATORS", ftString, 100}, {"CASESENSE", ftBoolean, 0}, {"ALLVALUES", ftBoolean, 0}}});
+        other.Create();
+        other.AppendRow({{"DESC", "theirs"}, {"FIELDS", "Qty\r\n"}, {"VALUES", "5\r\n"}});
+    }
+    const std::string empty = Scratch.File("empty.db");
+    zorva::savedfilters::TSavedFilterTable(empty, TZVFilterDialog::SavedFilterLayout()).Create();
+    const std::string junk = Scratch.File("junk.db");
+    std::ofstream(junk) << "no table";
+    struct Case {
+        std::string File;
+        std::vector<TSeenMessage> Seen;
+    };
+    const Case cases[] = {
+        {qbe, {{"Error", "Invalid filter file format", {"OK"}}}},
+        {junk, {{"Error", "Invalid filter file format", {"OK"}}}},
+        {empty, {{"Error", "No saved filters available for selection", {"OK"}}}},
+        {Scratch.File("missing.db"), {}},
+    };
+    for (const Case& c : cases) {
+        Messages.clear();
+        TZVFilterDialog dialog(nullptr);
+        Link(dialog, "Name");
+        dialog.SetFilterFileName(c.File);
+        dialog.SetOptions({zorva::fdCaseSensitive});
+        RunDialog(dialog, [&](TForm& f) {
+            if (!c.Seen.empty()) Answer("OK");
+            Press(f, "&Load");
+            EXPECT_EQ(f.FindComponent("Qty"), nullptr);
+            Press(f, "Cancel");
+        });
+        EXPECT_EQ(Messages, c.Seen) << c.File;
+        EXPECT_EQ(dialog.Fields()->CommaText(), "Name");
+        EXPECT_EQ(dialog.Options(), zorva::TZVFltDlgOptions{zorva::fdCaseSensitive});
+    }
 }
 
 } // namespace
