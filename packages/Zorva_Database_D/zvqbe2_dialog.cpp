@@ -87,9 +87,9 @@ std::string TZVQBE2::FieldCaption(const std::string& field) const {
 void TZVQBE2::MeasureFieldColumn() {
     Integer widest = 0;
     {
-        TForm plain(nullptr);
+        std::unique_ptr<TForm, savedfilters::TFreeObject> plain(new TForm(nullptr));
         for (int i = 0; i < FFields->Count(); ++i)
-            widest = std::max(widest, TextWidth(*plain.Font(), FieldCaption(FFields->Strings(i))));
+            widest = std::max(widest, TextWidth(*plain->Font(), FieldCaption(FFields->Strings(i))));
     }
     FFieldColumnWidth = std::max(widest + 25, kMinFieldColumn);
     Integer screenWidth = Screen().Width();

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "db/tables/table.h"
+#include "flt_dlg.h"
 #include "savedfilters.h"
 #include "ui/stdctrls/memo.h"
 #include "zvqbe2_fixture.h"
@@ -14,13 +15,7 @@ namespace {
 using Names = std::vector<std::string>;
 using namespace zorva::savedfilters;
 
-// The tables of the other two query dialogs, as their layouts are documented.
-TFilterLayout FilterDialogLayout() {
-    return {{{"DESC", ftString, 50}, {"FIELDS", ftString, 255}, {"VALUES", ftString, 255},
-             {"OPERATORS", ftString, 100}, {"CASESENSE", ftBoolean, 0}, {"PARTIALVAL", ftBoolean, 0},
-             {"ALLVALUES", ftBoolean, 0}},
-            TFilterTableType::AlwaysParadox, TFilterSizeCheck::Exact};
-}
+// The table of the other query-by-example dialog, as its layout is documented.
 TFilterLayout QbeLayout() {
     return {{{"DESC", ftString, 50}, {"FIELDS", ftString, 255}, {"VALUES", ftString, 255},
              {"OPERATORS", ftString, 100}, {"CASESENSE", ftBoolean, 0}, {"ALLVALUES", ftBoolean, 0}},
@@ -54,8 +49,8 @@ protected:
         tk::Click(tk::FindControl(dialog, "btnLoadFilter"));
     }
     static void ChooseFirst(TForm& list) { tk::Click(tk::FindControl(list, SListOK)); }
-    std::unique_ptr<TTable> SavedTable(const std::string& name) {
-        auto table = std::make_unique<TTable>(nullptr);
+    std::unique_ptr<TTable, TFreeObject> SavedTable(const std::string& name) {
+        std::unique_ptr<TTable, TFreeObject> table(new TTable(nullptr));
         table->SetDatabaseName(Scratch.Path());
         table->SetTableName(name);
         table->Open();
@@ -109,7 +104,7 @@ TEST_P(TQbe2SavedTableTest, SavedConditionsComeBackAsRows) {
     EXPECT_TRUE(table->FieldByName("LPAREN")->AsBoolean());
     EXPECT_EQ(table->FieldByName("MANUALEDIT")->AsString(), "");
     // The other dialogs' layouts do not fit this table; its own does.
-    EXPECT_FALSE(LayoutMatches(table->FieldDefs(), FilterDialogLayout()));
+    EXPECT_FALSE(LayoutMatches(table->FieldDefs(), TZVFilterDialog::SavedFilterLayout()));
     EXPECT_FALSE(LayoutMatches(table->FieldDefs(), QbeLayout()));
     EXPECT_TRUE(LayoutMatches(table->FieldDefs(), zvqbe2::FilterLayout()));
     table->Close();
@@ -355,6 +350,42 @@ TEST_F(TQbe2SavedTest, WithCanSelectFileTheFileIsAskedFor) {
     Qbe->Execute();
     EXPECT_EQ(Qbe->FilterFileName(), Scratch.File("chosen.db"));
     EXPECT_EQ(People->Filter(), "(Qty>=8) ");
+}
+
+TEST_F(TQbe2SavedTest, TheFilterDialogRefusesThisDialogsTable) {
+    Qbe->SetFilterFileName(Scratch.File("mine.db"));
+    OnDialog([](TForm& f) {
+        FillRow(f, 0, {"Qty", "greater than", "5", ""});
+        tk::Click(tk::FindControl(f, "btnSaveFilter"));
+    });
+    OnSave("Mine");
+    Qbe->Execute();
+    ASSERT_EQ(SavedTable("mine.db")->RecordCount(), 1);
+
+    Messages.clear();
+    auto* other = new TZVFilterDialog(Owner);
+    other->SetDataSet(People);
+    TStringList names;
+    names.Add("Qty");
+    other->SetFields(&names);
+    other->SetFilterFileName(Scratch.File("mine.db"));
+    tk::WhenModal([this](TForm& f) {
+        TButton* load = nullptr;
+        TButton* cancel = nullptr;
+        for (int i = 0; i < f.ComponentCount(); ++i)
+            if (auto* b = dynamic_cast<TButton*>(f.Components(i))) {
+                if (b->Caption() == "&Load") load = b;
+                if (b->Caption() == "Cancel") cancel = b;
+            }
+        ASSERT_NE(load, nullptr);
+        ASSERT_NE(cancel, nullptr);
+        Answer("OK");
+        tk::Click(load);
+        tk::Click(cancel);
+    });
+    other->Execute();
+    EXPECT_EQ(Messages, (std::vector<TSeenMessage>{{"Error", "Invalid filter file format", {"OK"}}}));
+    EXPECT_EQ(LinesOf(other->CriteriaValues()), (Names{""})) << "nothing loaded";
 }
 
 } // namespace
