@@ -196,6 +196,8 @@ std::string TZVQBE2::Term(const std::string& field, const std::string& code, con
         return " (" + field + (code == "NULL" ? "=" : "<>") + "NULL ) ";
     }
     const TFieldType type = FieldType(field);
+    // A field the dataset does not have: its own error says so.
+    if (type == ftUnknown) FDataSet->FieldByName(field);
     std::string term;
     std::string shown = value;
     if (xbase && type == ftString) {

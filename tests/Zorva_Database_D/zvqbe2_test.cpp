@@ -158,6 +158,14 @@ TEST_F(TQbe2Test, AValueWrittenWithoutQuotesMustBeANumberOfItsField) {
         EXPECT_TRUE(People->Filtered());
         EXPECT_EQ(Qbe->ConditionCount(), 0);
     }
+    // A field the dataset lacks is named by the dataset's own error.
+    Qbe->Fields()->Add("Ghost");
+    OnDialogRows({{"Ghost", "equals", "5", ""}});
+    std::string raised = RaisedMessage([&] { Qbe->Execute(); });
+    EXPECT_EQ(raised.rfind("EDatabaseError: ", 0), 0u) << raised;
+    EXPECT_NE(raised.find("Field 'Ghost' not found"), std::string::npos) << raised;
+    EXPECT_EQ(People->Filter(), "Qty>1");
+
     OnDialogRows({{"Price", "greater than", "4.5", ""}});
     Qbe->Execute();
     EXPECT_EQ(People->Filter(), "(Price>4.5) ");

@@ -15,7 +15,8 @@
 // A character field reads as its text padded with blanks to the field's width, as in a
 // .dbf record; a null value reads as blanks, 0, a blank date or .F.
 //
-// Operators, loosest first: .OR.; .AND.; .NOT. (also !); comparisons = == <> # != < <= > >=
+// Operators, loosest first: .OR.; .AND.; .NOT. (also !; with WordOperators also OR, AND,
+// NOT); comparisons = == <> # != < <= > >=
 // and $ (substring); + and -; * / %; ^ and **; unary - +. For character values + joins and
 // - joins with the left side's trailing blanks moved to the end; a date plus or minus a
 // number is a date, a date minus a date the days between.
