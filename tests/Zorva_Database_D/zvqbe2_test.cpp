@@ -683,5 +683,24 @@ TEST_F(TQbe2Test, WithoutGlyphsTheButtonsShowTheirCaptionsOnly) {
     Qbe->Execute();
     EXPECT_EQ(People->Filter(), "(Qty>5) ");
 }
+
+TEST(TQbe2Screen, TheFieldColumnStopsAtTheScreensWidth) {
+    tk::TTestSession session({600, 480});
+    std::unique_ptr<TMemoryDataSet, savedfilters::TFreeObject> data(new TMemoryDataSet(nullptr));
+    data->FieldDefs().Add("Remark", ftString, 20);
+    data->CreateDataSet();
+    data->FieldByName("Remark")->SetDisplayLabel(std::string(40, 'W'));
+    std::unique_ptr<TZVQBE2, savedfilters::TFreeObject> qbe(new TZVQBE2(nullptr));
+    qbe->SetDataSet(data.get());
+    qbe->Fields()->Add("Remark");
+    qbe->SetUseDisplayLabels(true);
+    tk::WhenModal([](TForm& f) {
+        EXPECT_EQ(f.Width(), 600);
+        EXPECT_EQ(Find<TComboBox>(f, "fcb0")->Width(), 600 - 520 + 111);
+        EXPECT_EQ(Find<TComboBox>(f, "ocbfcb0")->Left(), 600 - 520 + 129);
+        tk::Click(tk::FindControl(f, "btnCancel"));
+    });
+    qbe->Execute();
+}
 } // namespace
 } // namespace qbe2test
