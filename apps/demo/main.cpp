@@ -231,6 +231,29 @@ void FilterTour(TTour& tour, demo::TMainForm& form) {
     tour.Step("Customers found by example");
     tour.Note("Query by example: " + IntToStr(customers->RecordCount()) + " customers in Spring... whose name holds Smith");
 
+    // Advanced query...: each row says how it joins the next, here (A or B) and C.
+    testkit::WhenModal([&](TForm& dialog) {
+        Choose(dialog, "fcb0", "NAME");
+        Choose(dialog, "ocbfcb0", "starts with");
+        TypeInto(dialog, "edtfcb0", "Ben");
+        Choose(dialog, "bcbfcb0", " OR ");
+        testkit::Click(testkit::FindControl(dialog, "btnContinue"));
+        Choose(dialog, "fcb1", "NAME");
+        Choose(dialog, "ocbfcb1", "starts with");
+        TypeInto(dialog, "edtfcb1", "Clara");
+        Choose(dialog, "bcbfcb1", ") AND");
+        testkit::Click(testkit::FindControl(dialog, "btnContinue"));
+        Choose(dialog, "fcb2", "CITY");
+        Choose(dialog, "ocbfcb2", "equals");
+        TypeInto(dialog, "edtfcb2", "Lakeside");
+        Tick(dialog, "LeadingParenthesis", cbChecked);
+        tour.Shot(dialog, "Advanced query: Ben or Clara, in Lakeside");
+        testkit::Click(testkit::FindControl(dialog, "btnOK"));
+    });
+    testkit::Click(testkit::FindControl(form, "AdvancedQueryButton"));
+    tour.Step("Customers of the advanced query");
+    tour.Note("Advanced query: " + customers->Filter() + "-> " + IntToStr(customers->RecordCount()) + " customers");
+
     // Clear, then Cancel: the table is unfiltered at once.
     testkit::WhenModal([&](TForm& dialog) {
         testkit::Click(ButtonCaptioned(dialog, "&Clear"));

@@ -54,6 +54,7 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
     AddButton(bottom, "FilterButton", "&Filter...", 200, 85, [this] { FilterCustomers(); });
     AddButton(bottom, "FieldsButton", "Fi&elds...", 290, 85, [this] { SelectFilterFields(); });
     AddButton(bottom, "QueryButton", "&Query...", 380, 85, [this] { QueryCustomers(); });
+    AddButton(bottom, "AdvancedQueryButton", "&Advanced query...", 470, 120, [this] { AdvancedQueryCustomers(); });
     AddButton(bottom, "PrintButton", "&Print list", 640, 110, [this] { PrintCustomerList(); });
 
     FFilterDialog = new zorva::TZVFilterDialog(this);
@@ -62,6 +63,8 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
     FQuery = new zorva::TZVQBE(this);
     FQuery->SetName("CustomerQuery");
     FQuery->SetOptions({zorva::qbeAllValuesRequired, zorva::qbeWarnOnLoad});
+    FAdvancedQuery = new zorva::TZVQBE2(this);
+    FAdvancedQuery->SetName("CustomerAdvancedQuery");
 
     FDetails = new TPanel(this);
     FDetails->SetName("Details");
@@ -140,17 +143,38 @@ void TMainForm::OpenTables(const std::string& folder) {
     FQuery->SetDataSet(FCustomers);
     FQuery->SetFields(&offered);
     FQuery->SetFilterFileName(IncludeTrailingPathDelimiter(folder) + "queries.db");
+    FAdvancedQuery->SetDataSet(FCustomers);
+    FAdvancedQuery->SetFields(&offered);
+    FAdvancedQuery->SetFilterFileName(IncludeTrailingPathDelimiter(folder) + "advanced.db");
+    UpdateStatus();
+}
+
+void TMainForm::RunFilterDialog(TComponent* dialog, const std::function<void()>& execute,
+                                const std::function<void()>& clearFilter) {
+    if (FFilteredBy && FFilteredBy != dialog) {
+        FClearFilteredBy();
+        FFilteredBy = nullptr;
+    }
+    execute();
+    if (FCustomers->Filtered()) {
+        FFilteredBy = dialog;
+        FClearFilteredBy = clearFilter;
+    } else {
+        FFilteredBy = nullptr;
+    }
     UpdateStatus();
 }
 
 void TMainForm::FilterCustomers() {
-    FFilterDialog->Execute();
-    UpdateStatus();
+    RunFilterDialog(FFilterDialog, [this] { FFilterDialog->Execute(); }, [this] { FFilterDialog->ClearFilter(); });
 }
 
 void TMainForm::QueryCustomers() {
-    FQuery->Execute();
-    UpdateStatus();
+    RunFilterDialog(FQuery, [this] { FQuery->Execute(); }, [this] { FQuery->ClearFilter(); });
+}
+
+void TMainForm::AdvancedQueryCustomers() {
+    RunFilterDialog(FAdvancedQuery, [this] { FAdvancedQuery->Execute(); }, [this] { FAdvancedQuery->ClearFilter(); });
 }
 
 void TMainForm::SelectFilterFields() { FFilterDialog->SelectFields(); }

@@ -1,7 +1,7 @@
 #pragma once
 // The demo's main form: the customers table in a grid with a navigator, the current
 // customer's fields, a filter dialog with saved filters in the data folder, the choice of
-// the fields it offers, a query-by-example dialog, and a printed customer list.
+// the fields it offers, two query-by-example dialogs, and a printed customer list.
 
 #include <functional>
 #include <string>
@@ -13,6 +13,7 @@
 #include "db/tables/table.h"
 #include "flt_dlg.h"
 #include "zvqbe.h"
+#include "zvqbe2.h"
 #include "ui/forms/form.h"
 #include "ui/stdctrls/button.h"
 #include "ui/stdctrls/label.h"
@@ -39,6 +40,9 @@ public:
     // "Query...": conditions by example, in rows that grow.
     void QueryCustomers();
 
+    // "Advanced query...": rows joined one by one, with parentheses and null tests.
+    void AdvancedQueryCustomers();
+
     vcl::TTable* Customers() const { return FCustomers; }
     zorva::TZVQBE* Query() const { return FQuery; }
     zorva::TZVFilterDialog* FilterDialog() const { return FFilterDialog; }
@@ -51,6 +55,10 @@ private:
     vcl::TButton* AddButton(vcl::TWinControl* parent, const std::string& name, const std::string& caption,
                             int left, int width, std::function<void()> onClick);
     void UpdateStatus();
+    // Runs one of the filter dialogs. Each works on the table as the others left it, so the
+    // filter another dialog put on is taken off first.
+    void RunFilterDialog(vcl::TComponent* dialog, const std::function<void()>& execute,
+                         const std::function<void()>& clearFilter);
 
     vcl::TTable* FCustomers = nullptr;
     vcl::TDataSource* FSource = nullptr;
@@ -60,6 +68,9 @@ private:
     vcl::TLabel* FStatus = nullptr;
     zorva::TZVFilterDialog* FFilterDialog = nullptr;
     zorva::TZVQBE* FQuery = nullptr;
+    zorva::TZVQBE2* FAdvancedQuery = nullptr;
+    vcl::TComponent* FFilteredBy = nullptr;            // the dialog whose filter is on
+    std::function<void()> FClearFilteredBy;
 };
 
 } // namespace demo
