@@ -489,10 +489,11 @@ TEST_F(FilterDialog, DisplayLabelsCaptionTheRowsButNotTheNames) {
 
 TEST_F(FilterDialog, ClearThenCancelLeavesTheDatasetUnfilteredAndTheCriteriaEmpty) {
     TZVFilterDialog dialog(nullptr);
-    Link(dialog, "Name,Qty,Active");
+    Link(dialog, "Name,Qty,Active,Born");
     RunDialog(dialog, [](TForm& f) {
         TypeInto(f, "Name", "Sm");
         Tick(f, "Active", cbChecked);
+        tk::Click(Find<TDateTimePicker>(f, "Born"), {8, 10});  // its check box
         Tick(f, "PartialCompare", cbChecked);
         Press(f, "OK");
     });
@@ -503,6 +504,7 @@ TEST_F(FilterDialog, ClearThenCancelLeavesTheDatasetUnfilteredAndTheCriteriaEmpt
         Press(f, "&Clear");
         EXPECT_EQ(Find<TEdit>(f, "Name")->Text(), "");
         EXPECT_EQ(Find<TCheckBox>(f, "Active")->State(), cbGrayed);
+        EXPECT_FALSE(Find<TDateTimePicker>(f, "Born")->Checked());
         EXPECT_EQ(Find<TComboBox>(f, "CB_Qty")->ItemIndex(), 0);
         EXPECT_TRUE(Find<TCheckBox>(f, "PartialCompare")->Checked()) << "the options stay";
         Press(f, "Cancel");
@@ -510,8 +512,8 @@ TEST_F(FilterDialog, ClearThenCancelLeavesTheDatasetUnfilteredAndTheCriteriaEmpt
     EXPECT_FALSE(People->Filtered());
     EXPECT_EQ(People->Filter(), "");
     EXPECT_FALSE(People->OnFilterRecord().Assigned());
-    EXPECT_EQ(dialog.CriteriaValues().Text(), "\r\n\r\n\r\n");
-    EXPECT_EQ(dialog.CriteriaOperators().Text(), "\r\n\r\n\r\n");
+    EXPECT_EQ(dialog.CriteriaValues().Text(), "\r\n\r\n\r\n\r\n");
+    EXPECT_EQ(dialog.CriteriaOperators().Text(), "\r\n\r\n\r\n\r\n");
 }
 
 TEST_F(FilterDialog, WithoutADatasetExecuteShowsNothing) {

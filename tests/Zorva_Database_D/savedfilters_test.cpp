@@ -485,6 +485,29 @@ TEST_F(FilterDialogSaved, LoadingGivesBackEveryEntryAndRebuildsTheRows) {
     EXPECT_EQ(People->Filter(), "Qty>5");
 }
 
+TEST_F(FilterDialogSaved, AnOperatorOutsideTheSixSelectsNothingAndTestsAsEquals) {
+    {
+        zorva::savedfilters::TSavedFilterTable table(Path, TZVFilterDialog::SavedFilterLayout());
+        table.Create();
+        table.AppendRow({{"DESC", "odd"}, {"FIELDS", "Name\r\nQty\r\n"}, {"VALUES", "sm\r\n5\r\n"},
+                         {"OPERATORS", "SW\r\n\r\n"}, {"PARTIALVAL", true}});
+    }
+    TZVFilterDialog dialog(nullptr);
+    Link(dialog, "Name");
+    dialog.SetFilterFileName(Path);
+    RunDialog(dialog, [](TForm& f) {
+        tk::WhenModal([](TForm& list) { tk::Click(tk::FindControl(list, zorva::savedfilters::SListOK)); });
+        Press(f, "&Load");
+        EXPECT_EQ(Find<TComboBox>(f, "CB_Name")->ItemIndex(), -1) << "SW is none of the six";
+        EXPECT_EQ(Find<TComboBox>(f, "CB_Qty")->ItemIndex(), 0) << "no operator stored: =";
+        Press(f, "OK");
+    });
+    // Without a selection the captured operator is empty, which the record test reads as =.
+    EXPECT_EQ(dialog.CriteriaOperators().Text(), "\r\n=\r\n");
+    EXPECT_EQ(People->OnFilterRecord(), TFilterRecordEvent(&dialog, &TZVFilterDialog::FilterRecord));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Smith", "Goldsmith", "O'Hara"}));
+}
+
 TEST_F(FilterDialogSaved, LoadingWithSelectFileAsksForTheFileAndClearsTheOption) {
     {
         TZVFilterDialog saver(nullptr);
