@@ -126,7 +126,7 @@ void TZVFieldSelectionDialog::RefreshButtons() {
     int index = ListBox->ItemIndex();
     int count = ListBox->Items()->Count();
     UpButton->SetEnabled(index > 0);
-    DownButton->SetEnabled(index >= 0 && index < count - 1);
+    DownButton->SetEnabled(index < count - 1);
     InsertButton->SetEnabled(FFieldSource && count < FFieldSource->FieldDefs().Count());
     DeleteButton->SetEnabled(count > 0);
 }

@@ -83,7 +83,8 @@ public:
     // field definitions (FieldDefs.Update). A dataset freed meanwhile is forgotten.
     void SetDataSet(vcl::TDataSet* value);
 
-    // Up while the selection is below the first name, Down while it is above the last,
+    // Up while the selection is below the first name, Down while it is above the last (also
+    // with nothing selected in a list that is not empty; Down then does nothing),
     // Insert while the list has fewer names than the dataset has field definitions,
     // Delete while the list is not empty.
     void RefreshButtons();

@@ -9,6 +9,7 @@
 #include "rtl/sysutils.h"
 #include "ui/calendar/datetimepicker.h"
 #include "ui/core/cursors.h"
+#include "ui/core/paint.h"
 #include "ui/core/screen.h"
 #include "ui/dialogs/inputdlg.h"
 #include "ui/dialogs/msgdlg.h"
@@ -106,6 +107,23 @@ TBitBtn* MakeDialogButton(TForm* form, TWinControl* parent, Integer left, const 
 Integer CaptionWidth(const TForm& form, const std::string& caption) {
     return MeasureDrawText(*form.Font(), caption, TRect{0, 0, 0, 0}, DT_SINGLELINE | DT_NOPREFIX).Width();
 }
+
+// Holds back the painting of the dialog while its rows are built anew; only one window can
+// be locked at a time, so a lock held elsewhere stays in charge.
+class TUpdateLock {
+public:
+    explicit TUpdateLock(TWinControl* control) {
+        if (control && control->HandleAllocated()) FLocked = LockWindowUpdate(control->Handle());
+    }
+    ~TUpdateLock() {
+        if (FLocked) LockWindowUpdate(nullptr);
+    }
+    TUpdateLock(const TUpdateLock&) = delete;
+    TUpdateLock& operator=(const TUpdateLock&) = delete;
+
+private:
+    bool FLocked = false;
+};
 
 void LoadGlyph(TBitBtn* button, const char* resource) {
     TBitmap glyph;
@@ -770,6 +788,7 @@ void TZVFilterDialog::LoadFilter(TObject*) {
     for (auto [name, state] : {std::pair{"AllValues", all}, std::pair{"CaseSensitive", caseSensitive},
                                std::pair{"PartialCompare", partial}})
         if (auto* box = dynamic_cast<TCheckBox*>(FDialogForm->FindComponent(name))) box->SetChecked(state);
+    TUpdateLock lock(FDialogForm);
     TWinControl* scrollBox = ScrollBox();
     scrollBox->DisableAlign();
     while (scrollBox->ControlCount() > 0) scrollBox->Controls(scrollBox->ControlCount() - 1)->Free();

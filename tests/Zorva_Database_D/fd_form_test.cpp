@@ -321,7 +321,10 @@ TEST_F(TDialogTest, TheButtonsFollowTheSelectionAndTheList) {
 
 TEST_F(TDialogTest, TheButtonsFitTheListWhenTheFormShows) {
     Open({"ID", "NAME"});
-    EXPECT_EQ(Buttons(), (std::vector<bool>{false, false, true, true})) << "nothing selected yet";
+    // Nothing selected yet: index -1 is below the last, so Down is enabled (and does nothing).
+    EXPECT_EQ(Buttons(), (std::vector<bool>{false, true, true, true})) << "nothing selected yet";
+    tk::Click(Dialog->DownButton);
+    EXPECT_EQ(Names(), (TNames{"ID", "NAME"}));
     Dialog->Free();
     Dialog = new TZVFieldSelectionDialog(nullptr);
     Dialog->Show();

@@ -227,6 +227,9 @@ TEST_F(FilterDialog, DatesAndTimesCompareAsTextForEqualityAndAsNumbersOtherwise)
         auto* born = Find<TDateTimePicker>(f, "Born");
         EXPECT_FALSE(born->Checked());
         EXPECT_EQ(born->Kind(), dtkDate);
+        EXPECT_TRUE(born->ShowCheckbox());
+        EXPECT_EQ(born->BoundsRect(), Bounds(170, 33, 110, born->Height()));
+        EXPECT_EQ(Find<TComboBox>(f, "CB_Born")->Left(), 125);
         EXPECT_EQ(Find<TDateTimePicker>(f, "Starts")->Kind(), dtkTime);
         tk::Click(born, {8, 10});  // its check box
         born->SetDate(EncodeDate(1970, 1, 1));
@@ -308,6 +311,28 @@ TEST_F(FilterDialog, AnOnNoRecordsHandlerCanKeepTheEmptyResult) {
     EXPECT_EQ(dialog.CriteriaValues().Text(), "Zed\r\n\r\n");
 }
 
+TEST_F(FilterDialog, NothingLeftGivesTheDatasetItsOwnRecordTestBack) {
+    TFilterRecordEvent own = [](TDataSet* ds, bool& accept) { accept = ds->FieldByName("Qty")->AsInteger() > 5; };
+    People->SetOnFilterRecord(own);
+    People->SetFilterOptions({foNoPartialCompare});
+    People->SetFiltered(true);
+    const std::vector<std::string> before{"Goldsmith", "Jones", "M", "Miller"};
+    ASSERT_EQ(Names(), before);
+    TZVFilterDialog dialog(nullptr);
+    Link(dialog, "Name,Qty");
+    RunDialog(dialog, [](TForm& f) {
+        TypeInto(f, "Name", "Zed");
+        Tick(f, "PartialCompare", cbChecked);
+        Press(f, "OK");
+    });
+    EXPECT_EQ(People->OnFilterRecord(), own);
+    EXPECT_EQ(People->FilterOptions(), TFilterOptions{foNoPartialCompare});
+    EXPECT_TRUE(People->Filtered());
+    EXPECT_EQ(Names(), before);
+    EXPECT_EQ(dialog.Options(), TZVFltDlgOptions{});
+    EXPECT_EQ(dialog.CriteriaValues().Text(), "\r\n\r\n");
+}
+
 TEST_F(FilterDialog, ARecordTestOfTheDatasetIsSwitchedOffAndGivenBackByTheExpressionRoute) {
     int ownCalls = 0;
     TFilterRecordEvent own = [&](TDataSet*, bool& accept) {
@@ -367,6 +392,14 @@ TEST_F(FilterDialog, TheFormHoldsARowPerFieldAndItsButtons) {
         auto* edit = Find<TEdit>(f, "Qty");
         EXPECT_EQ(edit->Left(), 170);
         EXPECT_EQ(edit->Top(), 33);
+        // Labels two pixels below their row at left 14, in the scroll box; none for a boolean.
+        std::vector<std::string> labels;
+        for (int i = 0; i < f.ComponentCount(); ++i)
+            if (auto* l = dynamic_cast<TLabel*>(f.Components(i))) {
+                EXPECT_EQ(l->Parent(), Find<TScrollBox>(f, "TheScrollBox"));
+                labels.push_back(l->Caption() + "@" + std::to_string(l->Left()) + "," + std::to_string(l->Top()));
+            }
+        EXPECT_EQ(labels, (std::vector<std::string>{"Name@14,12", "Qty@14,35"}));
         auto* active = Find<TCheckBox>(f, "Active");
         EXPECT_EQ(active->Left(), 170);
         EXPECT_EQ(active->Top(), 56);
@@ -456,10 +489,11 @@ TEST_F(FilterDialog, DisplayLabelsCaptionTheRowsButNotTheNames) {
 
 TEST_F(FilterDialog, ClearThenCancelLeavesTheDatasetUnfilteredAndTheCriteriaEmpty) {
     TZVFilterDialog dialog(nullptr);
-    Link(dialog, "Name,Qty,Active");
+    Link(dialog, "Name,Qty,Active,Born");
     RunDialog(dialog, [](TForm& f) {
         TypeInto(f, "Name", "Sm");
         Tick(f, "Active", cbChecked);
+        tk::Click(Find<TDateTimePicker>(f, "Born"), {8, 10});  // its check box
         Tick(f, "PartialCompare", cbChecked);
         Press(f, "OK");
     });
@@ -470,6 +504,7 @@ TEST_F(FilterDialog, ClearThenCancelLeavesTheDatasetUnfilteredAndTheCriteriaEmpt
         Press(f, "&Clear");
         EXPECT_EQ(Find<TEdit>(f, "Name")->Text(), "");
         EXPECT_EQ(Find<TCheckBox>(f, "Active")->State(), cbGrayed);
+        EXPECT_FALSE(Find<TDateTimePicker>(f, "Born")->Checked());
         EXPECT_EQ(Find<TComboBox>(f, "CB_Qty")->ItemIndex(), 0);
         EXPECT_TRUE(Find<TCheckBox>(f, "PartialCompare")->Checked()) << "the options stay";
         Press(f, "Cancel");
@@ -477,8 +512,8 @@ TEST_F(FilterDialog, ClearThenCancelLeavesTheDatasetUnfilteredAndTheCriteriaEmpt
     EXPECT_FALSE(People->Filtered());
     EXPECT_EQ(People->Filter(), "");
     EXPECT_FALSE(People->OnFilterRecord().Assigned());
-    EXPECT_EQ(dialog.CriteriaValues().Text(), "\r\n\r\n\r\n");
-    EXPECT_EQ(dialog.CriteriaOperators().Text(), "\r\n\r\n\r\n");
+    EXPECT_EQ(dialog.CriteriaValues().Text(), "\r\n\r\n\r\n\r\n");
+    EXPECT_EQ(dialog.CriteriaOperators().Text(), "\r\n\r\n\r\n\r\n");
 }
 
 TEST_F(FilterDialog, WithoutADatasetExecuteShowsNothing) {
@@ -495,6 +530,8 @@ TEST_F(FilterDialog, AFreedDatasetLeavesTheComponentWithoutFields) {
     People.reset();
     EXPECT_EQ(dialog.DataSet(), nullptr);
     EXPECT_EQ(dialog.Fields()->Count(), 0);
+    EXPECT_EQ(dialog.CriteriaValues().Count(), 2) << "the criteria are left as they are";
+    EXPECT_EQ(dialog.CriteriaOperators().Count(), 2);
     dialog.Execute();
 }
 

@@ -10,6 +10,7 @@
 
 #include "flt_dlg_fixture.h"
 #include "ui/core/keys.h"
+#include "ui/core/paint.h"
 #include "ui/stdctrls/buttons.h"
 
 namespace fltdlgtest {
@@ -460,6 +461,13 @@ TEST_F(FilterDialogSaved, LoadingGivesBackEveryEntryAndRebuildsTheRows) {
             tk::Click(tk::FindControl(list, zorva::savedfilters::SListOK));
         });
         Press(f, "&Load");
+        {
+            // The rows are built anew with painting held back, and the lock is let go again.
+            std::unique_ptr<TForm, TFreeObject> other(new TForm(nullptr));
+            other->HandleNeeded();
+            EXPECT_TRUE(LockWindowUpdate(other->Handle()));
+            LockWindowUpdate(nullptr);
+        }
         EXPECT_EQ(f.Height(), 194);
         EXPECT_EQ(Find<TEdit>(f, "Name")->Text(), "");
         EXPECT_EQ(Find<TEdit>(f, "Qty")->Text(), "5");
@@ -475,6 +483,29 @@ TEST_F(FilterDialogSaved, LoadingGivesBackEveryEntryAndRebuildsTheRows) {
     EXPECT_EQ(dialog.CriteriaOperators().Text(), "\r\n>\r\n\r\n");
     EXPECT_EQ(dialog.Options(), zorva::TZVFltDlgOptions{zorva::fdAllValuesRequired});
     EXPECT_EQ(People->Filter(), "Qty>5");
+}
+
+TEST_F(FilterDialogSaved, AnOperatorOutsideTheSixSelectsNothingAndTestsAsEquals) {
+    {
+        zorva::savedfilters::TSavedFilterTable table(Path, TZVFilterDialog::SavedFilterLayout());
+        table.Create();
+        table.AppendRow({{"DESC", "odd"}, {"FIELDS", "Name\r\nQty\r\n"}, {"VALUES", "sm\r\n5\r\n"},
+                         {"OPERATORS", "SW\r\n\r\n"}, {"PARTIALVAL", true}});
+    }
+    TZVFilterDialog dialog(nullptr);
+    Link(dialog, "Name");
+    dialog.SetFilterFileName(Path);
+    RunDialog(dialog, [](TForm& f) {
+        tk::WhenModal([](TForm& list) { tk::Click(tk::FindControl(list, zorva::savedfilters::SListOK)); });
+        Press(f, "&Load");
+        EXPECT_EQ(Find<TComboBox>(f, "CB_Name")->ItemIndex(), -1) << "SW is none of the six";
+        EXPECT_EQ(Find<TComboBox>(f, "CB_Qty")->ItemIndex(), 0) << "no operator stored: =";
+        Press(f, "OK");
+    });
+    // Without a selection the captured operator is empty, which the record test reads as =.
+    EXPECT_EQ(dialog.CriteriaOperators().Text(), "\r\n=\r\n");
+    EXPECT_EQ(People->OnFilterRecord(), TFilterRecordEvent(&dialog, &TZVFilterDialog::FilterRecord));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Smith", "Goldsmith", "O'Hara"}));
 }
 
 TEST_F(FilterDialogSaved, LoadingWithSelectFileAsksForTheFileAndClearsTheOption) {
@@ -503,6 +534,74 @@ TEST_F(FilterDialogSaved, LoadingWithSelectFileAsksForTheFileAndClearsTheOption)
     EXPECT_EQ(dialog.FilterFileName(), Path);
     EXPECT_FALSE(dialog.Options().Contains(zorva::fdCanSelectFile));
     EXPECT_EQ(dialog.Fields()->CommaText(), "Name,Qty,Active");
+}
+
+TEST_F(FilterDialogSaved, TheFileBoxesOfferTheTablesCheckTheNameAndCancelKeepsTheLastFile) {
+    {
+        TZVFilterDialog saver(nullptr);
+        Link(saver, "Name,Qty,Active");
+        saver.SetFilterFileName(Path);
+        SaveQtyFilter(saver, "big orders");
+    }
+    Messages.clear();
+    // The box starts at the last file and offers the database tables only.
+    auto expectStart = [this](TForm& box, const char* title) {
+        EXPECT_EQ(box.Caption(), title);
+        EXPECT_EQ(Find<TCustomEdit>(box, "FileName")->Text(), "filters.db");
+        EXPECT_EQ(Find<TLabel>(box, "FolderPath")->Caption(), Scratch.Path());
+        EXPECT_EQ(Find<TComboBox>(box, "FileType")->Items()->Text(), "Database files (*.db;*.dbf)\r\n");
+    };
+    TZVFilterDialog dialog(nullptr);
+    Link(dialog, "Name");
+    dialog.SetFilterFileName(Path);
+    dialog.SetOptions({zorva::fdCanSelectFile});
+    RunDialog(dialog, [&](TForm& f) {
+        tk::WhenModal([&](TForm& box) {
+            expectStart(box, "Open Filter File");
+            EXPECT_NE(box.FindComponent("ReadOnly"), nullptr);
+            // The file must exist; the default extension is added to a bare name.
+            Answer("OK");
+            TypeInto(box, "FileName", Scratch.File("missing"));
+            tk::PressKey(VK_RETURN);
+            // Cancel: the load goes on with the last file.
+            tk::WhenModal([](TForm& list) { tk::Click(tk::FindControl(list, zorva::savedfilters::SListOK)); });
+            tk::Click(tk::FindControl(box, "Cancel"));
+        });
+        Press(f, "&Load");
+        EXPECT_EQ(Find<TEdit>(f, "Qty")->Text(), "5");
+        Press(f, "Cancel");
+    });
+    EXPECT_EQ(Messages, (std::vector<TSeenMessage>{
+                            {"Warning", Scratch.File("missing.db") + "\nFile not found.\nPlease verify the correct file name was given.",
+                             {"OK"}}}));
+    EXPECT_EQ(dialog.FilterFileName(), Path);
+
+    Messages.clear();
+    dialog.SetOptions({zorva::fdCanSelectFile});
+    RunDialog(dialog, [&](TForm& f) {
+        tk::WhenModal([&](TForm& box) {
+            expectStart(box, "Save Filter");
+            EXPECT_EQ(box.FindComponent("ReadOnly"), nullptr);
+            // An existing table is replaced only when the user agrees; the folder must exist.
+            Answer("No");
+            TypeInto(box, "FileName", Path);
+            tk::PressKey(VK_RETURN);
+            Answer("OK");
+            TypeInto(box, "FileName", Scratch.File("nowhere/filters.db"));
+            tk::PressKey(VK_RETURN);
+            // Cancel: the save goes on into the last file.
+            ExpectSave("again");
+            tk::Click(tk::FindControl(box, "Cancel"));
+        });
+        Press(f, "&Save");
+    });
+    EXPECT_EQ(Messages, (std::vector<TSeenMessage>{
+                            {"Warning", Path + " already exists.\nDo you want to replace it?", {"Yes", "No"}},
+                            {"Warning", Scratch.File("nowhere") + "\nPath not found.\nPlease verify the correct path was given.",
+                             {"OK"}},
+                            {"Information", "Filter saved!", {"OK"}}}));
+    EXPECT_EQ(dialog.FilterFileName(), Path);
+    EXPECT_EQ(Descriptions(), (std::vector<std::string>{"big orders", "again"}));
 }
 
 TEST_F(FilterDialogSaved, DeletingTheLastSavedFilterClosesTheListWithoutLoading) {
