@@ -277,7 +277,9 @@ void TZVQBE2::CreateOperatorComboBox(TComboBox* fieldCombo, const std::string& c
     const auto& codes = OperatorCodes();
     int position = 0;
     if (!code.empty()) position = static_cast<int>(std::find(codes.begin(), codes.end(), code) - codes.begin());
-    combo->SetItemIndex(position < combo->Items()->Count() ? position : -1);
+    // A stored operator this field does not offer (its type or the dialect changed) shows
+    // as "equals", which is also how the row reads.
+    combo->SetItemIndex(position < combo->Items()->Count() ? position : 0);
     combo->OnChange = TNotifyEvent(this, &TZVQBE2::OperatorComboBoxChange);
 }
 
