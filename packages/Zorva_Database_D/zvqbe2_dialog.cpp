@@ -207,14 +207,11 @@ void TZVQBE2::CreateNewCondition(int index) {
     const std::string code = stored(*FConditionOperators), joiner = stored(*FConditionJoiners);
 
     // Children of a scroll box move when it scrolls; the next row goes below the last one
-    // where it is now.
-    Integer position = FScrollBox->VertScrollBar()->Position();
-    if (position != 0) {
-        FNextRowTop += kRowHeight - position + FLastScrollPos;
-        FLastScrollPos = position;
-    } else {
-        FNextRowTop += kRowHeight;
-    }
+    // where it is now. This holds at position 0 too: after scrolling back to the top the
+    // rows stand lower than when the last one was added.
+    const Integer position = FScrollBox->VertScrollBar()->Position();
+    FNextRowTop += kRowHeight - position + FLastScrollPos;
+    FLastScrollPos = position;
     const Integer top = FNextRowTop;
 
     int number = 0;
@@ -344,6 +341,8 @@ void TZVQBE2::RebuildRows() {
     TUpdateLock lock(FDialogForm);
     while (FScrollBox->ControlCount() > 0) FScrollBox->Controls(FScrollBox->ControlCount() - 1)->Free();
     SetTag(0);
+    // The tops count from the top of the box's content.
+    FScrollBox->VertScrollBar()->SetPosition(0);
     FNextRowTop = 0;
     FLastScrollPos = 0;
     FConditionCount = FConditionFields->Count();
@@ -444,6 +443,7 @@ void TZVQBE2::ClearValues2(TObject*) {
             TControl* c = FScrollBox->Controls(i);
             if (c != plus) c->Free();
         }
+        FScrollBox->VertScrollBar()->SetPosition(0);
         FNextRowTop = 0;
         FLastScrollPos = 0;
         CreateNewCondition(-1);
