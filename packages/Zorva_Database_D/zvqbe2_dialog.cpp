@@ -395,11 +395,14 @@ void TZVQBE2::FieldComboBoxChange(TObject* Sender) {
             items->Add(captions.DoesNotContain());
         }
     } else if (items->Count() > kGeneralOperators) {
+        const int selected = ocb->ItemIndex();
         items->Delete(items->Count() - 1);
         if (items->Count() > kGeneralOperators) {
             items->Delete(items->Count() - 1);
             items->Delete(items->Count() - 1);
         }
+        // A string operator that went with them leaves "equals" chosen, as the row reads.
+        if (selected < 0 || selected >= items->Count()) ocb->SetItemIndex(0);
     }
 }
 

@@ -331,9 +331,13 @@ TEST_F(TQbe2Test, OperatorsFollowTheFieldTypeAndTheDialect) {
         OnDialog([&](TForm& f) {
             auto* ocb = Find<TComboBox>(f, "ocbfcb0");
             EXPECT_EQ(LinesOf(*ocb->Items()), xbase ? advantage : strings);
+            Choose(ocb, xbase ? "does not contain" : "starts with");
             Choose(Find<TComboBox>(f, "fcb0"), "Qty");
             EXPECT_EQ(LinesOf(*ocb->Items()), general);
+            EXPECT_EQ(ChosenText(ocb), "equals") << "the string operator went with the others";
+            Choose(ocb, "is null");
             Choose(Find<TComboBox>(f, "fcb0"), "Born");
+            EXPECT_EQ(ChosenText(ocb), "is null") << "a general operator stays";
             EXPECT_EQ(LinesOf(*ocb->Items()), general);
             Choose(Find<TComboBox>(f, "fcb0"), "Name");
             EXPECT_EQ(LinesOf(*ocb->Items()), xbase ? advantage : strings);
