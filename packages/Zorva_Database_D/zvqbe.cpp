@@ -4,6 +4,8 @@
 
 #include "zvqbe.h"
 
+#include <cmath>
+
 #include "design/registration.h"
 #include "fd_form.h"
 #include "rtl/sysutils.h"
@@ -269,7 +271,11 @@ void CheckUnquotedValue(TFieldType type, const std::string& value) {
     switch (type) {
     case ftSmallint: case ftInteger: case ftWord: StrToInt(value); break;
     case ftAutoInc: case ftLargeint: StrToInt64(value); break;
-    case ftFloat: StrToFloat(value); break;
+    case ftFloat:
+        // INF and NAN convert, but the expression would read them as field names.
+        if (!std::isfinite(static_cast<double>(StrToFloat(value))))
+            throw EConvertError("'" + value + "' is not a valid floating point value");
+        break;
     case ftCurrency: case ftBCD: StrToCurr(value); break;
     case ftBoolean:
         if (!SameText(value, "TRUE") && !SameText(value, "FALSE"))
@@ -336,6 +342,9 @@ void TZVQBE::Execute() {
     if (FDialogForm->ShowModal() == mrOk) {
         ApplyRows(undo);
     } else {
+        // A load in the cancelled dialog changed the conditions and the options; the
+        // record test, if it is installed, reads both, so both go back.
+        FOptions = undo.Options;
         FConditionCount = FStartConditionCount;
         FConditionFields->Assign(&undo.Fields);
         FConditionValues->Assign(&undo.Values);

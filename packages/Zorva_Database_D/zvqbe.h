@@ -177,7 +177,7 @@ public:
 
     // Shows the dialog with the stored conditions (one empty row when there are none) and,
     // on OK, filters the dataset by the rows; nothing happens without a dataset, and Cancel
-    // leaves the conditions as they were. A value typed for a numeric or boolean field that
+    // leaves the conditions and Options as they were, even after a load. A value typed for a numeric or boolean field that
     // is not such a value raises EConvertError naming it, and the filter and conditions stay
     // as they were. The dialog numbers its rows with the component's Tag (0 at the start).
     virtual void Execute();

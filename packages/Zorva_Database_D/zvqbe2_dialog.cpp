@@ -207,14 +207,11 @@ void TZVQBE2::CreateNewCondition(int index) {
     const std::string code = stored(*FConditionOperators), joiner = stored(*FConditionJoiners);
 
     // Children of a scroll box move when it scrolls; the next row goes below the last one
-    // where it is now.
-    Integer position = FScrollBox->VertScrollBar()->Position();
-    if (position != 0) {
-        FNextRowTop += kRowHeight - position + FLastScrollPos;
-        FLastScrollPos = position;
-    } else {
-        FNextRowTop += kRowHeight;
-    }
+    // where it is now. This holds at position 0 too: after scrolling back to the top the
+    // rows stand lower than when the last one was added.
+    const Integer position = FScrollBox->VertScrollBar()->Position();
+    FNextRowTop += kRowHeight - position + FLastScrollPos;
+    FLastScrollPos = position;
     const Integer top = FNextRowTop;
 
     int number = 0;
@@ -277,7 +274,9 @@ void TZVQBE2::CreateOperatorComboBox(TComboBox* fieldCombo, const std::string& c
     const auto& codes = OperatorCodes();
     int position = 0;
     if (!code.empty()) position = static_cast<int>(std::find(codes.begin(), codes.end(), code) - codes.begin());
-    combo->SetItemIndex(position < combo->Items()->Count() ? position : -1);
+    // A stored operator this field does not offer (its type or the dialect changed) shows
+    // as "equals", which is also how the row reads.
+    combo->SetItemIndex(position < combo->Items()->Count() ? position : 0);
     combo->OnChange = TNotifyEvent(this, &TZVQBE2::OperatorComboBoxChange);
 }
 
@@ -342,6 +341,8 @@ void TZVQBE2::RebuildRows() {
     TUpdateLock lock(FDialogForm);
     while (FScrollBox->ControlCount() > 0) FScrollBox->Controls(FScrollBox->ControlCount() - 1)->Free();
     SetTag(0);
+    // The tops count from the top of the box's content.
+    FScrollBox->VertScrollBar()->SetPosition(0);
     FNextRowTop = 0;
     FLastScrollPos = 0;
     FConditionCount = FConditionFields->Count();
@@ -394,11 +395,14 @@ void TZVQBE2::FieldComboBoxChange(TObject* Sender) {
             items->Add(captions.DoesNotContain());
         }
     } else if (items->Count() > kGeneralOperators) {
+        const int selected = ocb->ItemIndex();
         items->Delete(items->Count() - 1);
         if (items->Count() > kGeneralOperators) {
             items->Delete(items->Count() - 1);
             items->Delete(items->Count() - 1);
         }
+        // A string operator that went with them leaves "equals" chosen, as the row reads.
+        if (selected < 0 || selected >= items->Count()) ocb->SetItemIndex(0);
     }
 }
 
@@ -442,6 +446,7 @@ void TZVQBE2::ClearValues2(TObject*) {
             TControl* c = FScrollBox->Controls(i);
             if (c != plus) c->Free();
         }
+        FScrollBox->VertScrollBar()->SetPosition(0);
         FNextRowTop = 0;
         FLastScrollPos = 0;
         CreateNewCondition(-1);

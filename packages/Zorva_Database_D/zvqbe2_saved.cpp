@@ -95,12 +95,16 @@ void TZVQBE2::LoadFilter(TObject*) {
 
 void TZVQBE2::SaveFilter() {
     const TFilterLayout layout = zvqbe2::FilterLayout();
+    // The box, not FUseLeadingParenthesis: a loaded hand-edited filter never reads the
+    // rows, so only the box holds the state it was loaded with.
+    bool leadingParenthesis = FUseLeadingParenthesis;
+    if (auto* box = dynamic_cast<TCheckBox*>(DialogComponent("LeadingParenthesis"))) leadingParenthesis = box->Checked();
     TFilterRow row{{"FIELDS", EncodeList(*FConditionFields)},
                    {"VALUES", EncodeList(*FConditionValues)},
                    {"OPERATORS", EncodeList(*FConditionOperators)},
                    {"CASESENSE", FOptions.Contains(qboCaseSensitive)},
                    {"BOOLEANOPS", EncodeList(*FConditionJoiners)},
-                   {"LPAREN", FUseLeadingParenthesis},
+                   {"LPAREN", leadingParenthesis},
                    {"MANUALEDIT", FManualFilter}};
     // A list cut off by its column would load back as other conditions.
     if (!CheckRowFits(layout, row)) return;
@@ -118,13 +122,14 @@ void TZVQBE2::SaveFilter() {
         return;
     }
     std::string description = "<new filter>";
-    if (!InputQuery(FDialogLabels->SaveFilterTitle(), FDialogLabels->SaveFilterPrompt(), description) ||
-        description.empty())
-        return;
-    row.push_back({"DESC", description});
-    if (!CheckRowFits(layout, row)) return;
-    saved.AppendRow(row);
-    MessageDlg(FDialogLabels->FilterSaved(), mtInformation, {mbOK}, 0);
+    if (InputQuery(FDialogLabels->SaveFilterTitle(), FDialogLabels->SaveFilterPrompt(), description) &&
+        !description.empty()) {
+        row.push_back({"DESC", description});
+        if (CheckRowFits(layout, row)) {
+            saved.AppendRow(row);
+            MessageDlg(FDialogLabels->FilterSaved(), mtInformation, {mbOK}, 0);
+        }
+    }
     RepaintOwner();
 }
 

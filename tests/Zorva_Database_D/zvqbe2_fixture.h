@@ -104,9 +104,11 @@ struct TSeenMessage {
     }
 };
 
+// A folder of its own for one test. File boxes make the chosen file's folder the current
+// one, so the current folder is put back before the scratch folder goes.
 class TScratchDir {
 public:
-    TScratchDir() {
+    TScratchDir() : FCurrentDir(std::filesystem::current_path()) {
         std::string pattern = (std::filesystem::temp_directory_path() / "zorva-qbe2-XXXXXX").string();
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back(0);
@@ -115,6 +117,7 @@ public:
     }
     ~TScratchDir() {
         std::error_code ec;
+        std::filesystem::current_path(FCurrentDir, ec);
         std::filesystem::remove_all(FPath, ec);
     }
     TScratchDir(const TScratchDir&) = delete;
@@ -123,6 +126,7 @@ public:
     const std::string& Path() const { return FPath; }
 
 private:
+    std::filesystem::path FCurrentDir;
     std::string FPath;
 };
 

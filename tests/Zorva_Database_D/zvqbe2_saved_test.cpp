@@ -150,6 +150,7 @@ TEST_F(TQbe2SavedTest, AHandEditedFilterIsSavedAndAppliesAtOnceWhenLoaded) {
     Qbe->SetOptions({qboManualEdit});
     OnDialog([](TForm& f) {
         FillRow(f, 0, {"Qty", "greater than", "6", ""});
+        tk::Click(tk::FindControl(f, "LeadingParenthesis"));
         tk::Click(tk::FindControl(f, "btnSaveFilter"));
     });
     Answer("Yes");
@@ -165,6 +166,7 @@ TEST_F(TQbe2SavedTest, AHandEditedFilterIsSavedAndAppliesAtOnceWhenLoaded) {
         auto table = SavedTable("edited.dbf");
         EXPECT_EQ(table->FieldByName("MANUALEDIT")->AsString(), "Qty > 8");
         EXPECT_EQ(table->FieldByName("FIELDS")->AsString(), "Qty\r\n");
+        EXPECT_TRUE(table->FieldByName("LPAREN")->AsBoolean());
     }
 
     // Loading it closes the dialog as OK does and applies the text.
@@ -205,6 +207,62 @@ TEST_F(TQbe2SavedTest, AHandEditedFilterIsSavedAndAppliesAtOnceWhenLoaded) {
     EXPECT_EQ(table->FieldByName("DESC")->AsString(), "Edited again");
     EXPECT_EQ(table->FieldByName("MANUALEDIT")->AsString(), "Qty > 7");
     EXPECT_EQ(table->FieldByName("FIELDS")->AsString(), "");
+    EXPECT_TRUE(table->FieldByName("LPAREN")->AsBoolean()) << "the box as it was loaded, though no row was read";
+}
+
+// The load makes the loaded rows the count at start, but the undo gives back the lists of
+// before the dialog: the count goes with the lists.
+TEST_F(TQbe2SavedTest, AnEmptyResultAfterALoadGivesBackTheConditionsOfBefore) {
+    const std::string path = Scratch.File("nothing.db");
+    Qbe->SetFilterFileName(path);
+    Qbe->SetOptions({});
+    TSavedFilterTable saved(path, zorva::zvqbe2::FilterLayout());
+    saved.Create();
+    saved.AppendRow({{"DESC", std::string("None")}, {"FIELDS", std::string("Qty\r\n")},
+                     {"VALUES", std::string("99\r\n")}, {"OPERATORS", std::string(">\r\n")},
+                     {"CASESENSE", false}, {"BOOLEANOPS", std::string("\r\n")}, {"LPAREN", false},
+                     {"MANUALEDIT", std::string()}});
+    OnDialogRows({{"Name", "equals", "Jones", " OR "}, {"Qty", "less than", "3", ""}});
+    Qbe->Execute();
+    ASSERT_EQ(People->Filter(), "(Name='Jones')  OR (Qty<3) ");
+
+    OnDialog([](TForm& f) {
+        Load(f, ChooseFirst);
+        EXPECT_EQ(f.FindComponent("fcb1"), nullptr) << "one row loaded";
+        tk::Click(tk::FindControl(f, "btnOK"));
+    });
+    Qbe->Execute();
+    EXPECT_EQ(People->Filter(), "(Name='Jones')  OR (Qty<3) ");
+    EXPECT_EQ(Column(*People), (Names{"Jones", "O'Hara"}));
+    EXPECT_EQ(Qbe->ConditionCount(), 2);
+    EXPECT_EQ(LinesOf(Qbe->ConditionValues()), (Names{"Jones", "3"}));
+    OnDialog([](TForm& f) {
+        EXPECT_EQ(Find<TCustomEdit>(f, "edtfcb1")->Text(), "3");
+        EXPECT_EQ(f.FindComponent("fcb2"), nullptr);
+        tk::Click(tk::FindControl(f, "btnCancel"));
+    });
+    Qbe->Execute();
+}
+
+TEST_F(TQbe2SavedTest, AStoredOperatorTheFieldDoesNotOfferShowsAsEquals) {
+    // "contains" of the xBase dialect, loaded into a dialog of the classic one.
+    const std::string path = Scratch.File("dialect.db");
+    Qbe->SetFilterFileName(path);
+    TSavedFilterTable saved(path, zorva::zvqbe2::FilterLayout());
+    saved.Create();
+    saved.AppendRow({{"DESC", std::string("Contains")}, {"FIELDS", std::string("Name\r\n")},
+                     {"VALUES", std::string("Smith\r\n")}, {"OPERATORS", std::string("$\r\n")},
+                     {"CASESENSE", false}, {"BOOLEANOPS", std::string("\r\n")}, {"LPAREN", false},
+                     {"MANUALEDIT", std::string()}});
+    OnDialog([](TForm& f) {
+        Load(f, ChooseFirst);
+        EXPECT_EQ(ChosenText(Find<TComboBox>(f, "ocbfcb0")), "equals");
+        EXPECT_TRUE(Find<TCustomEdit>(f, "edtfcb0")->Enabled());
+        tk::Click(tk::FindControl(f, "btnOK"));
+    });
+    Qbe->Execute();
+    EXPECT_EQ(People->Filter(), "(Name='Smith') ");
+    EXPECT_EQ(LinesOf(Qbe->ConditionOperators()), (Names{"="}));
 }
 
 TEST_F(TQbe2SavedTest, TablesOfAnotherLayoutAndMissingOrEmptyOnesAreRefused) {

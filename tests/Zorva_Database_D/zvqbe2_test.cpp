@@ -6,6 +6,7 @@
 #include "fd_form.h"
 #include "ui/stdctrls/memo.h"
 #include "ui/stdctrls/panel.h"
+#include "ui/stdctrls/scrollbox.h"
 #include "zvqbe2_fixture.h"
 
 namespace qbe2test {
@@ -330,9 +331,13 @@ TEST_F(TQbe2Test, OperatorsFollowTheFieldTypeAndTheDialect) {
         OnDialog([&](TForm& f) {
             auto* ocb = Find<TComboBox>(f, "ocbfcb0");
             EXPECT_EQ(LinesOf(*ocb->Items()), xbase ? advantage : strings);
+            Choose(ocb, xbase ? "does not contain" : "starts with");
             Choose(Find<TComboBox>(f, "fcb0"), "Qty");
             EXPECT_EQ(LinesOf(*ocb->Items()), general);
+            EXPECT_EQ(ChosenText(ocb), "equals") << "the string operator went with the others";
+            Choose(ocb, "is null");
             Choose(Find<TComboBox>(f, "fcb0"), "Born");
+            EXPECT_EQ(ChosenText(ocb), "is null") << "a general operator stays";
             EXPECT_EQ(LinesOf(*ocb->Items()), general);
             Choose(Find<TComboBox>(f, "fcb0"), "Name");
             EXPECT_EQ(LinesOf(*ocb->Items()), xbase ? advantage : strings);
@@ -394,6 +399,41 @@ TEST_F(TQbe2Test, ThePlusButtonWaitsForTheLastRowsJoiner) {
     EXPECT_EQ(LinesOf(Qbe->ConditionValues()), (Names{"Smith", "Jones", "8"}));
     EXPECT_EQ(LinesOf(Qbe->ConditionJoiners()), (Names{" AND ", " OR ", ""}));
     EXPECT_EQ(Column(*People), (Names{"Jones"}));
+}
+
+TEST_F(TQbe2Test, RowsKeepTheirPlacesWhileTheBoxScrolls) {
+    OnDialog([](TForm& f) {
+        auto* box = Find<TScrollBox>(f, "TheScrollBox");
+        auto contentTop = [&](const std::string& name) {
+            return tk::FindControl(f, name)->Top() + box->VertScrollBar()->Position();
+        };
+        auto joinLast = [&](int n) {
+            auto* bcb = Find<TComboBox>(f, "bcbfcb" + std::to_string(n));
+            box->ScrollInView(bcb);
+            Choose(bcb, " AND ");
+        };
+        for (int n = 0; n < 11; ++n) {
+            joinLast(n);
+            tk::PressKey(VK_INSERT);
+        }
+        ASSERT_GT(box->VertScrollBar()->Position(), 0) << "the last rows were added scrolled down";
+        // Scrolled back to the top, the next row still goes below the last one.
+        joinLast(11);
+        box->VertScrollBar()->SetPosition(0);
+        tk::PressKey(VK_INSERT);
+        for (int n = 0; n <= 12; ++n) EXPECT_EQ(contentTop("fcb" + std::to_string(n)), 23 * (n + 1)) << n;
+        EXPECT_EQ(contentTop("lblfcb12"), 23 * 13 + 3);
+        EXPECT_EQ(Find<TLabel>(f, "lblfcb12")->Caption(), "13");
+        EXPECT_EQ(contentTop("btnContinue"), 23 * 13);
+        EXPECT_EQ(contentTop("btnDelete11"), 23 * 12);
+        // Clear starts again at the top of the content.
+        box->VertScrollBar()->SetPosition(46);
+        tk::Click(tk::FindControl(f, "btnClear"));
+        EXPECT_EQ(contentTop("fcb0"), 23);
+        EXPECT_EQ(contentTop("btnContinue"), 23);
+        tk::Click(tk::FindControl(f, "btnCancel"));
+    });
+    Qbe->Execute();
 }
 
 TEST_F(TQbe2Test, TheSaveButtonFollowsTheRowsAndTheirValues) {

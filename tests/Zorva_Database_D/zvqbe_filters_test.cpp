@@ -190,6 +190,31 @@ TEST_F(QBEFiltersTest, LoadingOverConditionsInEffectAsksFirstWhenWarnOnLoadIsSet
     EXPECT_TRUE(Messages.empty());
 }
 
+// The record test stays installed while the dialog is open and reads the options at every
+// record, so a cancelled load must put them back with the conditions.
+TEST_F(QBEFiltersTest, CancelAfterALoadPutsTheConditionsAndTheOptionsBack) {
+    Store(Path, zorva::zvqbe::FilterLayout(), {{"Rome", "City\r\n", "Rome\r\n", "=\r\n"}});
+    Apply({{"City", "contains", "o"}, {"Qty", "greater than", "4"}}, true);
+    ASSERT_EQ(Shown(), (std::vector<std::string>{"Smith", "Goldsmith"}));
+    const TZVQBEOptions before = QBE->Options();
+    ASSERT_TRUE(before.Contains(zorva::qbeAllValuesRequired));
+
+    tk::WhenModal([&](TForm& dialog) {
+        ClickButton(dialog, "LoadButton");
+        EXPECT_EQ(RowTexts(dialog), (std::vector<std::string>{"City equals Rome"}));
+        EXPECT_FALSE(Find<TCheckBox>(dialog, "AllValues")->Checked());
+        ClickButton(dialog, "CancelButton");
+    });
+    Answer("OK");
+    InTheList([&](TForm& list) { ClickButton(list, "OKButton"); });
+    QBE->Execute();
+    EXPECT_EQ(Conditions(), (std::vector<std::string>{"City C o", "Qty > 4"}));
+    EXPECT_EQ(QBE->ConditionCount(), 2);
+    EXPECT_EQ(QBE->Options(), before);
+    Customers->Refresh();
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"Smith", "Goldsmith"})) << "still joined by AND";
+}
+
 TEST_F(QBEFiltersTest, TablesThatCannotBeLoadedAreReported) {
     const std::string empty = Scratch.File("empty.db");
     TSavedFilterTable(empty, zorva::zvqbe::FilterLayout()).Create();

@@ -290,6 +290,7 @@ TEST_F(QBETest, AValueWrittenUnquotedMustBeAValueOfItsFieldsType) {
     const Case cases[] = {
         {{"Qty", "equals", "5 or Name='x'"}, "'5 or Name='x'' is not a valid integer value"},
         {{"Price", "less than", "1 or 1=1"}, "'1 or 1=1' is not a valid floating point value"},
+        {{"Price", "greater than", "INF"}, "'INF' is not a valid floating point value"},
         {{"Active", "equals", "TRUE or Qty>0"}, "'TRUE or Qty>0' is not a valid boolean value"},
     };
     for (const Case& c : cases) {
