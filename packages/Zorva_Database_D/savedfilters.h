@@ -186,6 +186,28 @@ struct TFilterListLook {
     std::string ConfirmDelete = "Are you sure you want to delete";
 };
 
+// The list of the query-by-example dialogs: 250 x 250, OK at 5, Cancel at 85 and a
+// Delete button at 165, every text from the dialog's labels (`TLabels` has LoadFilterTitle,
+// OKButton, CancelButton, DeleteFilterButtonCaption and ConfirmDeleteFilter). The caller
+// binds its handlers.
+template <class TLabels>
+TFilterListLook QueryListLook(const TLabels& labels, bool useGlyphs) {
+    TFilterListLook look;
+    look.Caption = labels.LoadFilterTitle();
+    look.Width = 250;
+    look.Height = 250;
+    look.OKLeft = 5;
+    look.OKCaption = labels.OKButton();
+    look.CancelLeft = 85;
+    look.CancelCaption = labels.CancelButton();
+    look.HasDeleteButton = true;
+    look.DeleteLeft = 165;
+    look.DeleteCaption = labels.DeleteFilterButtonCaption();
+    look.UseGlyphs = useGlyphs;
+    look.ConfirmDelete = labels.ConfirmDeleteFilter();
+    return look;
+}
+
 // Names of the list form's controls.
 inline constexpr const char* SListGrid = "LoadGrid";
 inline constexpr const char* SListOK = "OKButton";

@@ -54,22 +54,10 @@ void TZVQBE2::LoadFilter(TObject*) {
         break;
     }
 
-    TFilterListLook look;
-    look.Caption = FDialogLabels->LoadFilterTitle();
-    look.Width = 250;
-    look.Height = 250;
-    look.OKLeft = 5;
-    look.OKCaption = FDialogLabels->OKButton();
-    look.CancelLeft = 85;
-    look.CancelCaption = FDialogLabels->CancelButton();
-    look.HasDeleteButton = true;
-    look.DeleteLeft = 165;
-    look.DeleteCaption = FDialogLabels->DeleteFilterButtonCaption();
-    look.UseGlyphs = FUseGlyphs;
+    TFilterListLook look = QueryListLook(*FDialogLabels, FUseGlyphs);
     look.OnGridDblClick = TNotifyEvent(this, &TZVQBE2::GridDblClick);
     look.OnGridKeyDown = TKeyEvent(this, &TZVQBE2::GridKeyDown);
     look.OnDeleteButtonClick = TNotifyEvent(this, &TZVQBE2::DeleteFilterButtonClick);
-    look.ConfirmDelete = FDialogLabels->ConfirmDeleteFilter();
     TTable& table = saved.Table();
     if (!ShowFilterList(table, look)) return;
 

@@ -49,22 +49,10 @@ void TZVQBE::LoadFilter(TObject* Sender) {
         return;
     }
 
-    TFilterListLook look;
-    look.Caption = FDialogLabels->LoadFilterTitle();
-    look.Width = 250;
-    look.Height = 250;
-    look.OKLeft = 5;
-    look.OKCaption = FDialogLabels->OKButton();
-    look.CancelLeft = 85;
-    look.CancelCaption = FDialogLabels->CancelButton();
-    look.HasDeleteButton = true;
-    look.DeleteLeft = 165;
-    look.DeleteCaption = FDialogLabels->DeleteFilterButtonCaption();
-    look.UseGlyphs = FUseGlyphs;
+    TFilterListLook look = QueryListLook(*FDialogLabels, FUseGlyphs);
     look.OnGridDblClick = TNotifyEvent(this, &TZVQBE::GridDblClick);
     look.OnGridKeyDown = TKeyEvent(this, &TZVQBE::GridKeyDown);
     look.OnDeleteButtonClick = TNotifyEvent(this, &TZVQBE::DeleteFilterButtonClick);
-    look.ConfirmDelete = FDialogLabels->ConfirmDeleteFilter();
     if (!ShowFilterList(table.Table(), look)) return;
 
     TTable& row = table.Table();
