@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "design/registration.h"
+#include "dialogparts.h"
 #include "fd_form.h"
 #include "rtl/datetime.h"
 #include "rtl/resources.h"
@@ -26,6 +27,9 @@ namespace zorva {
 
 using namespace vcl;
 namespace sf = savedfilters;
+using dialogparts::LoadGlyph;
+using dialogparts::TextWidth;
+using dialogparts::TUpdateLock;
 
 namespace {
 
@@ -103,33 +107,8 @@ TBitBtn* MakeDialogButton(TForm* form, TWinControl* parent, Integer left, const 
     return button;
 }
 
-// The caption's width as the form's canvas draws it; the form has no window yet.
-Integer CaptionWidth(const TForm& form, const std::string& caption) {
-    return MeasureDrawText(*form.Font(), caption, TRect{0, 0, 0, 0}, DT_SINGLELINE | DT_NOPREFIX).Width();
-}
 
-// Holds back the painting of the dialog while its rows are built anew; only one window can
-// be locked at a time, so a lock held elsewhere stays in charge.
-class TUpdateLock {
-public:
-    explicit TUpdateLock(TWinControl* control) {
-        if (control && control->HandleAllocated()) FLocked = LockWindowUpdate(control->Handle());
-    }
-    ~TUpdateLock() {
-        if (FLocked) LockWindowUpdate(nullptr);
-    }
-    TUpdateLock(const TUpdateLock&) = delete;
-    TUpdateLock& operator=(const TUpdateLock&) = delete;
 
-private:
-    bool FLocked = false;
-};
-
-void LoadGlyph(TBitBtn* button, const char* resource) {
-    TBitmap glyph;
-    glyph.LoadFromResourceName(HInstance(), resource);
-    button->SetGlyph(&glyph);
-}
 
 } // namespace
 
@@ -397,7 +376,7 @@ void TZVFilterDialog::Execute() {
         box->SetName(b.Name);
         box->SetParent(bottom);
         box->SetCaption(b.Caption);
-        box->SetBounds(b.Left, 11, CaptionWidth(*form, b.Caption) + kCheckBoxExtra, box->Height());
+        box->SetBounds(b.Left, 11, TextWidth(*form->Font(), b.Caption) + kCheckBoxExtra, box->Height());
         box->SetChecked(FOptions.Contains(b.Option));
     }
 

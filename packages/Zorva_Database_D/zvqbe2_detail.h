@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "db/core/fieldtypes.h"
-#include "ui/core/paint.h"
 #include "ui/forms/form.h"
 
 namespace zorva::zvqbe2::detail {
@@ -27,21 +26,6 @@ TScopeGuard<F> MakeScopeGuard(F f) {
     return TScopeGuard<F>(std::move(f));
 }
 
-// Suspends the painting of a form while its rows are rebuilt.
-class TUpdateLock {
-public:
-    explicit TUpdateLock(vcl::TCustomForm* form) : FLocked(form && form->HandleAllocated()) {
-        if (FLocked) vcl::LockWindowUpdate(form->Handle());
-    }
-    ~TUpdateLock() {
-        if (FLocked) vcl::LockWindowUpdate(nullptr);
-    }
-    TUpdateLock(const TUpdateLock&) = delete;
-    TUpdateLock& operator=(const TUpdateLock&) = delete;
-
-private:
-    bool FLocked;
-};
 
 // The field types the dialog offers.
 inline bool IsOfferedType(vcl::TFieldType type) {

@@ -14,12 +14,15 @@
 #include "ui/stdctrls/panel.h"
 #include "ui/stdctrls/scrollbox.h"
 #include "zvqbe2.h"
+#include "dialogparts.h"
 #include "zvqbe2_detail.h"
 
 namespace zorva {
 
 using namespace vcl;
-using zvqbe2::detail::TUpdateLock;
+using dialogparts::LoadGlyph;
+using dialogparts::TextWidth;
+using dialogparts::TUpdateLock;
 
 namespace {
 
@@ -29,16 +32,7 @@ constexpr Integer kMinFieldColumn = 111;
 constexpr int kGeneralOperators = 8;     // "=" to "NOTNULL"; then "SW", "$", "N$"
 constexpr Integer kNoRow = -1;           // the tag of controls that belong to no row
 
-// The width of `text` in `font`, as a canvas's TextWidth gives it, without a window.
-Integer TextWidth(const TFont& font, const std::string& text) {
-    return MeasureDrawText(font, text, TRect{0, 0, 0, 0}, DT_SINGLELINE | DT_NOPREFIX).Width();
-}
 
-void SetResourceGlyph(TBitBtn* button, const char* name) {
-    TBitmap glyph;
-    glyph.LoadFromResourceName(HInstance(), name);
-    button->SetGlyph(&glyph);
-}
 
 // "fcb3" for every control of the row whose field combo is "fcb3".
 std::string FieldComboNameOf(const TComponent* control) {
@@ -170,14 +164,14 @@ void TZVQBE2::BuildDialog() {
     cancel->SetKind(bkCancel);
     cancel->SetCaption(FDialogLabels->CancelButton());
     TBitBtn* clear = makeButton("btnClear", 227, FDialogLabels->ClearButton());
-    SetResourceGlyph(clear, "BTNCLEARVALUES2");
+    LoadGlyph(clear, "BTNCLEARVALUES2");
     clear->OnClick = TNotifyEvent(this, &TZVQBE2::ClearValues2);
     TBitBtn* load = makeButton("btnLoadFilter", 314, FDialogLabels->LoadButton());
-    SetResourceGlyph(load, "BTNLOADFILTER2");
+    LoadGlyph(load, "BTNLOADFILTER2");
     load->OnClick = TNotifyEvent(this, &TZVQBE2::LoadFilter);
     load->SetEnabled(FOptions.Contains(qboCanSelectFile) || !FFilterFileName.empty());
     TBitBtn* save = makeButton("btnSaveFilter", 401, FDialogLabels->SaveButton());
-    SetResourceGlyph(save, "BTNSAVEFILTER2");
+    LoadGlyph(save, "BTNSAVEFILTER2");
     save->SetModalResult(mrOk);
     save->OnClick = TNotifyEvent(this, &TZVQBE2::SetSaveFilter);
     save->SetEnabled(FStartConditionCount > 0);
@@ -328,7 +322,7 @@ void TZVQBE2::CreateContinueButton(Integer top) {
         button->SetParent(FScrollBox);
         button->SetCaption("");
         button->SetTag(kNoRow);
-        SetResourceGlyph(button, "BTNPLUSSIGN2");
+        LoadGlyph(button, "BTNPLUSSIGN2");
         button->OnClick = TNotifyEvent(this, &TZVQBE2::ContinueButtonClick);
     }
     button->SetBounds(FExtraWidth + 468, top, 21, 21);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "dialogparts.h"
 #include "graphics/bitmap.h"
 #include "rtl/resources.h"
 #include "rtl/sysutils.h"
@@ -27,6 +28,9 @@ using namespace vcl;
 
 namespace zorva {
 
+using dialogparts::LoadGlyph;
+using dialogparts::TUpdateLock;
+
 namespace {
 
 constexpr Integer kRowHeight = 23;
@@ -36,28 +40,7 @@ constexpr Integer kBottomPanelHeight = 69;
 // The scroll box shows eight rows before it scrolls.
 constexpr Integer kDialogClientHeight = kBottomPanelHeight + 9 * kRowHeight;
 
-// Holds back the painting of the dialog while rows come and go. Only one window can be
-// locked at a time, so a nested lock leaves the outer one in charge.
-class TUpdateLock {
-public:
-    explicit TUpdateLock(TWinControl* control) {
-        if (control && control->HandleAllocated()) FLocked = LockWindowUpdate(control->Handle());
-    }
-    ~TUpdateLock() {
-        if (FLocked) LockWindowUpdate(nullptr);
-    }
-    TUpdateLock(const TUpdateLock&) = delete;
-    TUpdateLock& operator=(const TUpdateLock&) = delete;
 
-private:
-    bool FLocked = false;
-};
-
-void LoadGlyph(TBitBtn* button, const char* name) {
-    TBitmap glyph;
-    glyph.LoadFromResourceName(HInstance(), name);
-    button->SetGlyph(&glyph);
-}
 
 // The row's field, operator and value controls (the first three windowed children tagged
 // with the row's number).
