@@ -267,6 +267,8 @@ void TDbfTable::ReopenAfterReplace() {
     FIndexDirty = false;
     FIndexSuspect = false;
     FCodec = std::make_unique<TDbfCodec>(FStructure, FCodePage, FPath);
+    FCheckedSlots.clear();
+    FDecodePlan.clear();
     FCacheCount = 0;
     FLocks.clear();
     FDateTouched = true;

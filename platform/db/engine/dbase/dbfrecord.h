@@ -37,6 +37,15 @@ public:
     // Raises DBIERR_INVALIDPARAM when `slots` does not fit the fields.
     void CheckSlots(std::span<const TFieldSlot> slots) const;
     void Decode(const std::uint8_t* rec, std::uint8_t* buffer, std::span<const TFieldSlot> slots) const;
+    // Decode for one set of slots, worked out once: the steps of a scan that decodes
+    // record after record into the same layout. Valid while this codec lives.
+    struct TDecodeStep {
+        enum TKind : std::uint8_t { Text, Number, Other } Kind = Other;
+        const TDbfField* Field = nullptr;
+        TFieldSlot Slot;
+    };
+    std::vector<TDecodeStep> Plan(std::span<const TFieldSlot> slots) const;
+    void Decode(const std::uint8_t* rec, std::uint8_t* buffer, const std::vector<TDecodeStep>& plan) const;
     // Encodes the slots that are not ftUnknown into `rec` (other fields keep their bytes);
     // blob fields are left alone (SetBlobBlock). Raises DBIERR_MAXVALERR for values that do
     // not fit, naming the field and the file.

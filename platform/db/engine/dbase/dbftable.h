@@ -79,7 +79,14 @@ public:
     // Reads the record bytes; false when recNo is past the end.
     bool ReadNative(std::int32_t recNo, std::vector<std::uint8_t>& rec);
     // The record's bytes in the read-ahead cache, valid until the next read or write.
-    const std::uint8_t* NativeRecord(std::int32_t recNo);
+    const std::uint8_t* NativeRecord(std::int32_t recNo) {
+        // Records already read ahead exist: the cache is dropped whenever the count may shrink.
+        if (recNo >= FCacheFirst && recNo - FCacheFirst < FCacheCount) {
+            ++FStats.RecordReads;
+            return FCache.data() + static_cast<size_t>(recNo - FCacheFirst) * FStructure.RecordLength;
+        }
+        return ReadAhead(recNo);
+    }
     // Shared opens: drops the records read ahead and re-reads the record count, so that
     // what other processes wrote since becomes visible. No-op for exclusive opens.
     void Revalidate();
@@ -119,6 +126,10 @@ private:
     void RecoverIndex();
     void RefreshShared();
     std::int32_t ReadCount();
+    const std::uint8_t* ReadAhead(std::int32_t recNo);
+    // Raises DBIERR_INVALIDPARAM unless `slots` fits the fields; remembers the last slots
+    // that passed, so that a scan checks them once.
+    void CheckSlots(std::span<const TFieldSlot> slots);
     std::int64_t RecordOffset(std::int32_t recNo) const;
     void WriteNative(std::int32_t recNo, const std::uint8_t* rec, bool append);
     void WriteHeaderCount();
@@ -154,6 +165,8 @@ private:
     std::vector<TXBaseField> FExprFields;          // the same, for key expressions
     std::vector<std::uint8_t> FKeyBuffer[2];       // decoded records for key evaluation
     std::set<std::int32_t> FLocks;
+    std::vector<TFieldSlot> FCheckedSlots;        // the slots CheckSlots passed last
+    std::vector<TDbfCodec::TDecodeStep> FDecodePlan;  // how ReadRecord decodes into them
     mutable TEngineStats FStats;
     std::string FIndexProblem;                     // why the index cannot be used, empty when it can
     // Records read ahead, FCacheCount of them from FCacheFirst. Shared opens drop them at
