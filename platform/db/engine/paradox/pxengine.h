@@ -65,6 +65,8 @@ private:
     void CheckActive() const;
     void CheckRecNo(std::int32_t recNo);
     void Describe();
+    // ReadRecord's way for the fields from slot `from` on, through TPxTable::Get.
+    void DecodeValues(const std::uint8_t* data, std::uint8_t* buffer, std::span<const TFieldSlot> slots, std::size_t from);
     void Store(TPxRecord& record, const std::uint8_t* buffer, std::span<const TFieldSlot> slots,
                std::span<const std::string* const> blobs, bool appending);
     // Raises DBIERR_RECLOCKED when another open holds the record's lock.
