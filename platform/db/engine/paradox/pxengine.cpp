@@ -454,6 +454,12 @@ std::vector<TEngineIndexDesc> TParadoxTable::Indexes() const {
     return out;
 }
 
+TEngineStats TParadoxTable::Stats() const {
+    TEngineStats stats = FStats;
+    stats.IndexPageReads = FTable.IndexBlockReads();
+    return stats;
+}
+
 std::int32_t TParadoxTable::PhysicalRecordCount() {
     CheckActive();
     FTable.Invalidate();

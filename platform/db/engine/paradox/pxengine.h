@@ -28,7 +28,7 @@ public:
     bool Exclusive() const override { return FTable.Exclusive(); }
     const std::vector<TEngineFieldDesc>& Fields() const override { return FFields; }
     std::vector<TEngineIndexDesc> Indexes() const override;
-    TEngineStats Stats() const override { return FStats; }
+    TEngineStats Stats() const override;
 
     std::int32_t PhysicalRecordCount() override;
     bool IsDeleted(std::int32_t recNo) override;

@@ -122,7 +122,14 @@ void TPxTable::OpenPrimaryIndex() {
     }
 }
 
+std::int64_t TPxTable::IndexBlockReads() const {
+    std::int64_t reads = FRetiredTreeReads + FPrimary.BlockReads();
+    for (const auto& s : FSecondaries) reads += s->Y.BlockReads();
+    return reads;
+}
+
 void TPxTable::OpenSecondaries() {
+    for (const auto& s : FSecondaries) FRetiredTreeReads += s->Y.BlockReads();
     FSecondaries.clear();
     if (KeyFieldCount() == 0) return;
     const int nkey = KeyFieldCount();
@@ -191,6 +198,7 @@ void TPxTable::Close() {
     FTreesLag = false;
     FFresh = false;
     for (auto& s : FSecondaries) {
+        FRetiredTreeReads += s->Y.BlockReads();
         s->Y.Close();
         s->X.Close();
     }

@@ -126,6 +126,8 @@ public:
     std::int64_t RecordCount() { return FFresh ? FData.RecordCount() : CountAnew(); }
     // The next read takes the family lock and brings the view up to date.
     void Invalidate() { FFresh = false; }
+    // Blocks of the trees (.PX, .Ynn) read so far by this open.
+    std::int64_t IndexBlockReads() const;
     // Index 0 is the primary order (file order for unkeyed tables); 1.. the secondaries.
     int IndexCount() const { return 1 + static_cast<int>(FSecondaries.size()); }
     TPxIndexInfo Index(int index) const;
@@ -240,6 +242,7 @@ private:
     bool FIndexesStale = false;
     bool FRebuilding = false; // rebuilt index files are synced before they replace the old
     bool FFresh = false;      // the view matches the file as of the last family lock (see RecordCount)
+    std::int64_t FRetiredTreeReads = 0;  // of secondary trees this open no longer has
     bool FTreesLag = false;   // exclusive opens: the trees miss changes (the flag is set)
 };
 

@@ -507,6 +507,7 @@ void TPxTable::DeleteIndex(const std::string& name) {
     s->X.Close();
     if (!s->Info.IndexFile.empty()) RemoveFile(s->Info.IndexFile);
     RemoveFile(s->Info.DataFile);
+    FRetiredTreeReads += s->Y.BlockReads();
     FSecondaries.erase(FSecondaries.begin() + (index - 1));
 }
 
