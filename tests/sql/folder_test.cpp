@@ -206,6 +206,10 @@ TEST_F(FolderTest, QueriesGiveTheRowsOfTheSameDataInSqlite) {
         "SELECT CITY, count(*) AS n, sum(CREDIT) AS total FROM customer GROUP BY CITY ORDER BY CITY",
         "SELECT NAME, NOTES, VIP FROM customer WHERE NOTES IS NOT NULL ORDER BY ID",
         "SELECT o.PLACED, count(*) FROM orders o WHERE o.CUSTID IN (1, 3, 5) GROUP BY o.PLACED ORDER BY 1",
+        // Rows where the WHERE clause stops at its first column and rows that need more.
+        "SELECT ID, CITY, NAME FROM customer WHERE CREDIT > 100 OR CITY = 'Bergen' ORDER BY ID",
+        "SELECT c.ID, (SELECT count(*) FROM orders o WHERE o.CUSTID = c.ID AND o.AMOUNT > c.CREDIT / 100) "
+        "FROM customer c ORDER BY c.ID",
     };
     const std::string reference = Folder->Path() + "/reference.sqlite";
     for (const char* sql : queries) {

@@ -269,6 +269,7 @@ void TDbfTable::ReopenAfterReplace() {
     FCodec = std::make_unique<TDbfCodec>(FStructure, FCodePage, FPath);
     FCheckedSlots.clear();
     FDecodePlan.clear();
+    FFieldSteps.clear();
     FCacheCount = 0;
     FLocks.clear();
     FDateTouched = true;

@@ -101,6 +101,25 @@ inline std::uint64_t Load64(const std::uint8_t* p) {
     return v;
 }
 
+// Whether `p[0..n)` holds only blanks: whole words, then a half, a quarter and a byte.
+inline bool AllBlanks(const std::uint8_t* p, std::int32_t n) {
+    for (; n >= 8; n -= 8)
+        if (Load64(p + n - 8) != kEightBlanks) return false;
+    if (n >= 4) {
+        std::uint32_t w;
+        std::memcpy(&w, p + n - 4, 4);
+        if (w != 0x20202020u) return false;
+        n -= 4;
+    }
+    if (n >= 2) {
+        std::uint16_t w;
+        std::memcpy(&w, p + n - 2, 2);
+        if (w != 0x2020u) return false;
+        n -= 2;
+    }
+    return n == 0 || p[0] == ' ';
+}
+
 // The length of `p[0..n)` without its trailing blanks and NULs.
 inline std::int32_t TrimmedLength(const std::uint8_t* p, std::int32_t n) {
     while (n >= 8) {
@@ -132,15 +151,43 @@ bool ParseRightAligned(const std::uint8_t* p, std::int32_t length, double& v) {
         negative = true;
         --lead;
     }
-    std::int32_t i = 0;
-    while (lead - i >= 8 && Load64(p + i) == kEightBlanks) i += 8;
-    while (i < lead && p[i] == ' ') ++i;
-    if (i < lead) return false;
+    if (!AllBlanks(p, lead)) return false;
     if (count < 8) digits &= ~0ull << (8 * (8 - count));  // the bytes before become leading zeros
     digits = ((digits & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
     digits = ((digits & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
     auto n = static_cast<std::uint32_t>(((digits & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32);
     v = negative ? -static_cast<double>(n) : static_cast<double>(n);
+    return true;
+}
+
+// Numbers right-aligned after blanks, as xBase writes them: an optional '-', digits with an
+// optional point among them, at most 15 digits, read from the end. Gives what ParseDecimal
+// gives for them (the same digits over the same power of ten); false for anything else.
+bool ParseFromRight(const std::uint8_t* p, std::int32_t length, double& v) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::int32_t i = length;
+    std::int64_t n = 0, scale = 1;
+    int digits = 0, decimals = -1;
+    while (i > 0) {
+        const std::uint8_t c = p[i - 1];
+        if (c >= '0' && c <= '9') {
+            if (++digits > 15) return false;
+            n += (c - '0') * scale;
+            scale *= 10;
+        } else if (c == '.' && decimals < 0) {
+            decimals = digits;
+        } else {
+            break;
+        }
+        --i;
+    }
+    if (digits == 0) return false;
+    bool negative = i > 0 && p[i - 1] == '-';
+    if (negative) --i;
+    if (!AllBlanks(p, i)) return false;
+    double m = static_cast<double>(n);
+    if (decimals > 0) m /= kPowers[decimals];
+    v = negative ? -m : m;
     return true;
 }
 
@@ -239,17 +286,18 @@ void TDbfCodec::CheckSlots(std::span<const TFieldSlot> slots) const {
     if (slots.size() > FDescs.size())
         DBIError(DBIERR_INVALIDPARAM, "Table '" + FFileName + "' has " + std::to_string(FDescs.size()) +
                                           " fields, not " + std::to_string(slots.size()));
-    for (size_t i = 0; i < slots.size(); ++i) {
-        const TFieldSlot& s = slots[i];
-        const TEngineFieldDesc& d = FDescs[i];
-        if (s.DataType == ftUnknown) continue;
-        if (s.DataType != d.DataType)
-            DBIError(DBIERR_INVALIDPARAM, "Field " + d.Name + " of table '" + FFileName + "' is read as " +
-                                              TypeInfo<TFieldType>()->EnumName(d.DataType) + ", not as " +
-                                              TypeInfo<TFieldType>()->EnumName(s.DataType));
-        if ((d.DataType == ftString || d.DataType == ftBytes || d.DataType == ftVarBytes) && s.Size < 1)
-            DBIError(DBIERR_INVALIDPARAM, "Field " + d.Name + " of table '" + FFileName + "' needs a slot size");
-    }
+    for (size_t i = 0; i < slots.size(); ++i) CheckSlot(static_cast<int>(i), slots[i]);
+}
+
+void TDbfCodec::CheckSlot(int field, const TFieldSlot& s) const {
+    const TEngineFieldDesc& d = FDescs[static_cast<size_t>(field)];
+    if (s.DataType == ftUnknown) return;
+    if (s.DataType != d.DataType)
+        DBIError(DBIERR_INVALIDPARAM, "Field " + d.Name + " of table '" + FFileName + "' is read as " +
+                                          TypeInfo<TFieldType>()->EnumName(d.DataType) + ", not as " +
+                                          TypeInfo<TFieldType>()->EnumName(s.DataType));
+    if ((d.DataType == ftString || d.DataType == ftBytes || d.DataType == ftVarBytes) && s.Size < 1)
+        DBIError(DBIERR_INVALIDPARAM, "Field " + d.Name + " of table '" + FFileName + "' needs a slot size");
 }
 
 bool TDbfCodec::NullBit(const std::uint8_t* rec, int bit) const {
@@ -268,50 +316,69 @@ void TDbfCodec::Decode(const std::uint8_t* rec, std::uint8_t* buffer, std::span<
 
 std::vector<TDbfCodec::TDecodeStep> TDbfCodec::Plan(std::span<const TFieldSlot> slots) const {
     std::vector<TDecodeStep> plan;
-    for (size_t i = 0; i < slots.size(); ++i) {
-        const TFieldSlot& s = slots[i];
-        if (s.DataType == ftUnknown) continue;
-        TDecodeStep step;
-        step.Field = &FStructure.Fields[static_cast<size_t>(FNative[i])];
-        step.Slot = s;
-        // Fields without null flags in the common types take the short way.
-        if (step.Field->NullBit < 0 || FStructure.NullFlagsField < 0) {
-            if (step.Field->Type == 'C' && s.DataType == ftString) step.Kind = TDecodeStep::Text;
-            else if (step.Field->Type == 'N' || step.Field->Type == 'F') step.Kind = TDecodeStep::Number;
-        }
-        plan.push_back(step);
-    }
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (slots[i].DataType != ftUnknown) plan.push_back(MakeStep(static_cast<int>(i), slots[i]));
     return plan;
 }
 
-void TDbfCodec::Decode(const std::uint8_t* rec, std::uint8_t* buffer, const std::vector<TDecodeStep>& plan) const {
-    for (const TDecodeStep& step : plan) {
-        const TFieldSlot& s = step.Slot;
-        const std::uint8_t* p = rec + step.Field->Offset;
-        switch (step.Kind) {
-        case TDecodeStep::Text: {
-            std::int32_t n = TrimmedLength(p, step.Field->Length);
-            std::int32_t ascii = 0;
-            while (n - ascii >= 8 && (Load64(p + ascii) & kEightHighBits) == 0) ascii += 8;
-            while (ascii < n && p[ascii] < 0x80) ++ascii;
-            if (ascii != n || n > s.Size) break;
-            std::uint8_t* out = buffer + s.Offset;
-            std::memcpy(out, p, static_cast<size_t>(n));
-            std::memset(out + n, 0, static_cast<size_t>(s.DataSize - n));
-            record::SetNull(buffer, s, n == 0);
-            continue;
-        }
-        case TDecodeStep::Number: {
-            double v;
-            if (!ParseRightAligned(p, step.Field->Length, v) && !ParseDecimal(p, p + step.Field->Length, v)) break;
-            record::Put<double>(buffer, s, v);
-            record::SetNull(buffer, s, false);
-            continue;
-        }
-        case TDecodeStep::Other: break;
-        }
-        DecodeField(*step.Field, rec, buffer, s);
+namespace {
+// The short ways of a plan's steps; false when the field needs DecodeField.
+bool DecodeFast(const TDbfCodec::TDecodeStep& step, const std::uint8_t* rec, std::uint8_t* buffer) {
+    const TFieldSlot& s = step.Slot;
+    const std::uint8_t* p = rec + step.Field->Offset;
+    switch (step.Kind) {
+    case TDbfCodec::TDecodeStep::Text: {
+        std::int32_t n = TrimmedLength(p, step.Field->Length);
+        std::int32_t ascii = 0;
+        while (n - ascii >= 8 && (Load64(p + ascii) & kEightHighBits) == 0) ascii += 8;
+        while (ascii < n && p[ascii] < 0x80) ++ascii;
+        if (ascii != n || n > s.Size) return false;
+        std::uint8_t* out = buffer + s.Offset;
+        std::memcpy(out, p, static_cast<size_t>(n));
+        std::memset(out + n, 0, static_cast<size_t>(s.DataSize - n));
+        record::SetNull(buffer, s, n == 0);
+        return true;
     }
+    case TDbfCodec::TDecodeStep::Number: {
+        double v;
+        const std::int32_t length = step.Field->Length;
+        if (!(step.Field->Decimals == 0 && ParseRightAligned(p, length, v)) && !ParseFromRight(p, length, v) &&
+            !ParseDecimal(p, p + length, v))
+            return false;
+        record::Put<double>(buffer, s, v);
+        record::SetNull(buffer, s, false);
+        return true;
+    }
+    case TDbfCodec::TDecodeStep::Other: break;
+    }
+    return false;
+}
+} // namespace
+
+TDbfCodec::TDecodeStep TDbfCodec::MakeStep(int field, const TFieldSlot& s) const {
+    TDecodeStep step;
+    step.Field = &FStructure.Fields[static_cast<size_t>(FNative[static_cast<size_t>(field)])];
+    step.Slot = s;
+    // Fields without null flags in the common types take the short way.
+    if (step.Field->NullBit < 0 || FStructure.NullFlagsField < 0) {
+        if (step.Field->Type == 'C' && s.DataType == ftString) step.Kind = TDecodeStep::Text;
+        else if (step.Field->Type == 'N' || step.Field->Type == 'F') step.Kind = TDecodeStep::Number;
+    }
+    return step;
+}
+
+void TDbfCodec::Decode(const std::uint8_t* rec, std::uint8_t* buffer, const std::vector<TDecodeStep>& plan) const {
+    for (const TDecodeStep& step : plan)
+        if (!DecodeFast(step, rec, buffer)) DecodeField(*step.Field, rec, buffer, step.Slot);
+}
+
+TDbfCodec::TDecodeStep TDbfCodec::StepFor(int field, const TFieldSlot& slot) const {
+    CheckSlot(field, slot);
+    return MakeStep(field, slot);
+}
+
+void TDbfCodec::Decode(const std::uint8_t* rec, std::uint8_t* buffer, const TDecodeStep& step) const {
+    if (!DecodeFast(step, rec, buffer)) DecodeField(*step.Field, rec, buffer, step.Slot);
 }
 
 void TDbfCodec::DecodeField(const TDbfField& f, const std::uint8_t* rec, std::uint8_t* buffer, const TFieldSlot& s) const {

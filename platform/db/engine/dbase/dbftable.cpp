@@ -152,6 +152,7 @@ void TDbfTable::OpenFiles(const std::string& path, const TEngineOpenOptions& opt
     FCodec = std::make_unique<TDbfCodec>(FStructure, FCodePage, FPath);
     FCheckedSlots.clear();
     FDecodePlan.clear();
+    FFieldSteps.clear();
     FWritableFormat = IsWritableFormat(FStructure);
     LayoutEngineRecord(FCodec->Descs(), FSlots);
     std::vector<TFieldSlot> slots;
@@ -387,6 +388,22 @@ bool TDbfTable::ReadRecord(std::int32_t recNo, std::uint8_t* buffer, std::span<c
     CheckSlots(slots);
     const std::uint8_t* rec = NativeRecord(recNo);
     FCodec->Decode(rec, buffer, FDecodePlan);
+    return rec[0] == kRecordDeleted;
+}
+
+bool TDbfTable::ReadField(std::int32_t recNo, int field, std::uint8_t* buffer, const TFieldSlot& slot) {
+    CheckActive();
+    if (field < 0 || field >= static_cast<int>(FCodec->Descs().size()))
+        DBIError(DBIERR_INVALIDPARAM, "Table '" + FPath + "' has no field " + std::to_string(field));
+    const std::uint8_t* rec = NativeRecord(recNo);
+    if (slot.DataType == ftUnknown) return rec[0] == kRecordDeleted;
+    if (FFieldSteps.size() != FCodec->Descs().size()) FFieldSteps.assign(FCodec->Descs().size(), {});
+    TDbfCodec::TDecodeStep& step = FFieldSteps[static_cast<size_t>(field)];
+    const TFieldSlot& known = step.Slot;
+    if (!step.Field || known.DataType != slot.DataType || known.Offset != slot.Offset || known.DataSize != slot.DataSize ||
+        known.Size != slot.Size || known.NullOffset != slot.NullOffset)
+        step = FCodec->StepFor(field, slot);
+    FCodec->Decode(rec, buffer, step);
     return rec[0] == kRecordDeleted;
 }
 

@@ -54,6 +54,7 @@ public:
     std::int32_t PhysicalRecordCount() override;
     bool IsDeleted(std::int32_t recNo) override;
     bool ReadRecord(std::int32_t recNo, std::uint8_t* buffer, std::span<const TFieldSlot> slots) override;
+    bool ReadField(std::int32_t recNo, int field, std::uint8_t* buffer, const TFieldSlot& slot) override;
     std::string ReadBlob(std::int32_t recNo, int field) override;
     std::int32_t AppendRecord(const std::uint8_t* buffer, std::span<const TFieldSlot> slots,
                               std::span<const std::string* const> blobs = {}) override;
@@ -167,6 +168,7 @@ private:
     std::set<std::int32_t> FLocks;
     std::vector<TFieldSlot> FCheckedSlots;        // the slots CheckSlots passed last
     std::vector<TDbfCodec::TDecodeStep> FDecodePlan;  // how ReadRecord decodes into them
+    std::vector<TDbfCodec::TDecodeStep> FFieldSteps;  // ReadField's, by field (for the slot they hold)
     mutable TEngineStats FStats;
     std::string FIndexProblem;                     // why the index cannot be used, empty when it can
     // Records read ahead, FCacheCount of them from FCacheFirst. Shared opens drop them at

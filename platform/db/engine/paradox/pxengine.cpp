@@ -269,9 +269,25 @@ bool DecodeStored(const TPxField& f, const std::uint8_t* data, std::uint8_t* buf
     double d = 0;
     switch (f.Type) {
     case pxfAlpha: {
+        // The text runs to the first NUL; a byte above 0x7F before it needs the code page.
+        constexpr std::uint64_t kLow = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
         int n = 0;
-        while (n < f.Length && p[n]) {
-            if (p[n] >= 0x80) return false;  // the code page decides
+        bool ended = false;
+        while (!ended && n + 8 <= f.Length) {
+            std::uint64_t w;
+            std::memcpy(&w, p + n, 8);
+            const std::uint64_t zero = (w - kLow) & ~w & kHigh;  // its lowest bit marks the first NUL
+            int take = 8;
+            if (zero != 0) {
+                take = __builtin_ctzll(zero) / 8;
+                ended = true;
+            }
+            const std::uint64_t kept = take == 8 ? ~0ull : (1ull << (8 * take)) - 1;
+            if (w & kHigh & kept) return false;
+            n += take;
+        }
+        while (!ended && n < f.Length && p[n]) {
+            if (p[n] >= 0x80) return false;
             ++n;
         }
         if (n > s.Size) return false;
@@ -490,6 +506,21 @@ bool TParadoxTable::ReadRecord(std::int32_t recNo, std::uint8_t* buffer, std::sp
         DecodeValues(data, buffer, slots, i);
         break;
     }
+    return false;
+}
+
+bool TParadoxTable::ReadField(std::int32_t recNo, int field, std::uint8_t* buffer, const TFieldSlot& slot) {
+    CheckRecNo(recNo);
+    if (field < 0 || field >= static_cast<int>(FFields.size()))
+        DBIError(DBIERR_INVALIDPARAM, "Field " + std::to_string(field) + " does not exist. File: " + FTable.Path());
+    ++FStats.RecordReads;
+    const std::uint8_t* data = FTable.RecordData(recNo - 1);
+    const auto f = static_cast<std::size_t>(field);
+    if (slot.DataType == ftUnknown) return false;
+    if (slot.DataType == FFields[f].DataType && DecodeStored(FTable.Fields()[f], data, buffer, slot)) return false;
+    std::vector<TFieldSlot> slots(f + 1);
+    slots.back() = slot;
+    DecodeValues(data, buffer, slots, f);
     return false;
 }
 

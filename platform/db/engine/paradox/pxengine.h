@@ -33,6 +33,7 @@ public:
     std::int32_t PhysicalRecordCount() override;
     bool IsDeleted(std::int32_t recNo) override;
     bool ReadRecord(std::int32_t recNo, std::uint8_t* buffer, std::span<const TFieldSlot> slots) override;
+    bool ReadField(std::int32_t recNo, int field, std::uint8_t* buffer, const TFieldSlot& slot) override;
     std::string ReadBlob(std::int32_t recNo, int field) override;
     std::int32_t AppendRecord(const std::uint8_t* buffer, std::span<const TFieldSlot> slots,
                               std::span<const std::string* const> blobs = {}) override;
