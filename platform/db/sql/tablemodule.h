@@ -5,7 +5,8 @@
 // OpenFolderConnection (driver STANDARD of TDatabase).
 //
 // The module "zorva_table" opens the table shared and read-only, and reads it through the
-// engine: values as SQLite holds them (text, integers, reals; dates, times and timestamps as
+// engine record by record as SQLite steps (nothing is loaded ahead of the statement), each
+// column decoded only when SQLite asks for it: values as SQLite holds them (text, integers, reals; dates, times and timestamps as
 // ISO text; memos as text, binary memos as blobs), deleted records left out, the rowid the
 // record number. Constraints =, <, <=, >, >= on the first field of a field index are
 // answered through that index (not for indexes with a condition, unique or descending

@@ -13,8 +13,10 @@
 // every change and re-read the header, memo header and index headers under it; record
 // locks are byte-range locks of their own. Records are written before the header's
 // count, memos before the records that point to them, so a process killed between two
-// writes leaves every stored record readable. Pack, Empty and index changes write new
-// files and rename them over the old ones.
+// writes leaves every stored record readable. An exclusive open keeps its index changes
+// in the index's block cache until Flush, Close or the cache's need for room, with the
+// transaction mark set meanwhile. Pack, Empty and index changes write new files and rename
+// them over the old ones.
 
 #include <memory>
 #include <set>
