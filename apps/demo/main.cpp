@@ -23,6 +23,12 @@
 #include "ui/core/application.h"
 #include "ui/printer/outputfolder.h"
 #include "ui/printer/printers.h"
+#include "ui/stdctrls/buttons.h"
+#include "ui/stdctrls/checkbox.h"
+#include "ui/stdctrls/combobox.h"
+#include "ui/stdctrls/listbox.h"
+#include "fd_form.h"
+#include "savedfilters.h"
 
 using namespace vcl;
 
@@ -80,6 +86,16 @@ public:
         testkit::Click(FForm.Navigator(), TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
     }
 
+    // A screenshot of a dialog while it is open (no report line of its own).
+    void Shot(TCustomForm& dialog, const std::string& what) {
+        testkit::ProcessMessages();
+        char name[64];
+        std::snprintf(name, sizeof name, "%02d-", ++FStep);
+        std::string file = name + Slug(what) + ".png";
+        testkit::CaptureForm(&dialog, FOutput + file);
+        FReport.push_back(IntToStr(FStep) + ". " + what + " -> " + file);
+    }
+
     void Note(const std::string& line) { FReport.push_back(line); }
     const std::vector<std::string>& Report() const { return FReport; }
 
@@ -101,8 +117,155 @@ private:
     std::vector<std::string> FReport;
 };
 
+// The button of `form` with that caption (the dialogs build theirs without names).
+TControl* ButtonCaptioned(TForm& form, const std::string& caption) {
+    for (int i = 0; i < form.ComponentCount(); ++i)
+        if (auto* b = dynamic_cast<TButton*>(form.Components(i)); b && b->Caption() == caption) return b;
+    throw Exception("The tour found no button \"" + caption + "\" on " + form.Caption());
+}
+
+void TypeInto(TForm& form, const std::string& control, const std::string& text) {
+    testkit::Click(testkit::FindControl(form, control));
+    testkit::PressKey(VK_END);
+    testkit::PressKey(VK_HOME, {ssShift});
+    testkit::TypeText(text);
+}
+
+// Clicks the check box until it shows `state` (three-state boxes cycle).
+void Tick(TForm& form, const std::string& control, TCheckBoxState state) {
+    auto* box = dynamic_cast<TCheckBox*>(testkit::FindControl(form, control));
+    for (int i = 0; i < 3 && box->State() != state; ++i) testkit::Click(box);
+}
+
+// Chooses `text` in a drop-down list with the keyboard, as a user would.
+void Choose(TForm& form, const std::string& control, const std::string& text) {
+    auto* combo = dynamic_cast<TCustomComboBox*>(testkit::FindControl(form, control));
+    int index = combo->Items()->IndexOf(text);
+    if (index < 0) throw Exception("The tour found no item \"" + text + "\" in " + control);
+    testkit::Click(combo);
+    if (!combo->DroppedDown()) testkit::PressKey(VK_F4);
+    testkit::PressKey(VK_HOME);
+    for (int i = 0; i < index; ++i) testkit::PressKey(VK_DOWN);
+    testkit::PressKey(VK_RETURN);
+}
+
+// The end user answers the description query with `description` and confirms "Filter saved!".
+void AnswerSave(const std::string& description) {
+    testkit::WhenModal([description](TForm& query) {
+        testkit::TypeText(description);
+        testkit::Click(testkit::FindControl(query, "OK"));
+    });
+    testkit::WhenModal([](TForm& box) { testkit::Click(ButtonCaptioned(box, "OK")); });
+}
+
+// The filter dialog, the saved filters and the field choice, as a user would go through them.
+void FilterTour(TTour& tour, demo::TMainForm& form) {
+    TTable* customers = form.Customers();
+    TControl* filterButton = testkit::FindControl(form, "FilterButton");
+
+    testkit::WhenModal([&](TForm& dialog) {
+        TypeInto(dialog, "CITY", "Springfield");
+        Tick(dialog, "ACTIVE", cbChecked);
+        tour.Shot(dialog, "Filter dialog: active customers in Springfield");
+        AnswerSave("Active in Springfield");
+        testkit::Click(ButtonCaptioned(dialog, "&Save"));
+    });
+    testkit::Click(filterButton);
+    tour.Step("Filtered and saved");
+    const std::string saved = customers->Filter();
+    tour.Note("Filter: " + saved + " -> " + IntToStr(customers->RecordCount()) + " customers");
+
+    // Clear empties the entries and takes the filter off; Load brings the saved one back.
+    testkit::WhenModal([&](TForm& dialog) {
+        testkit::Click(ButtonCaptioned(dialog, "&Clear"));
+        testkit::WhenModal([&](TForm& list) {
+            tour.Shot(list, "The saved filters");
+            testkit::Click(testkit::FindControl(list, zorva::savedfilters::SListOK));
+        });
+        testkit::Click(ButtonCaptioned(dialog, "&Load"));
+        tour.Shot(dialog, "Saved filter loaded into the dialog");
+        testkit::Click(ButtonCaptioned(dialog, "OK"));
+    });
+    testkit::Click(filterButton);
+    tour.Step("The saved filter applied again");
+    tour.Note(std::string("Saved filter loaded: ") + (customers->Filter() == saved ? "same filter" : "DIFFERENT: " + customers->Filter()) +
+              ", " + IntToStr(customers->RecordCount()) + " customers");
+
+    // Fields...: the customer number is taken out of the offered fields.
+    testkit::WhenModal([&](TForm& selection) {
+        auto& dialog = dynamic_cast<zorva::TZVFieldSelectionDialog&>(selection);
+        TRect item = dialog.ListBox->ItemRect(dialog.ListBox->Items()->IndexOf("CUSTNO"));
+        testkit::Click(dialog.ListBox, TPoint{(item.Left + item.Right) / 2, (item.Top + item.Bottom) / 2});
+        testkit::PressKey(VK_DELETE);
+        tour.Shot(selection, "Fields: the customer number taken out");
+        testkit::Click(testkit::FindControl(selection, "BitBtn1"));
+    });
+    testkit::Click(testkit::FindControl(form, "FieldsButton"));
+    tour.Note("Offered fields now: " + form.FilterDialog()->Fields()->CommaText());
+
+    // Partial values: the record test finds "smith" anywhere in the name, in any case.
+    testkit::WhenModal([&](TForm& dialog) {
+        TypeInto(dialog, "NAME", "smith");
+        Tick(dialog, "PartialCompare", cbChecked);
+        Tick(dialog, "CaseSensitive", cbUnchecked);
+        tour.Shot(dialog, "Filter dialog: smith anywhere in the name");
+        testkit::Click(ButtonCaptioned(dialog, "OK"));
+    });
+    testkit::Click(filterButton);
+    tour.Step("Customers whose name holds smith");
+    tour.Note("Record test: " + IntToStr(customers->RecordCount()) + " customers whose name holds smith");
+
+    // Query...: rows of conditions; "contains" makes the dialog test every record itself.
+    testkit::WhenModal([&](TForm& dialog) {
+        Choose(dialog, "fcb0", "CITY");
+        Choose(dialog, "ocbfcb0", "starts with");
+        TypeInto(dialog, "edtfcb0", "Spring");
+        testkit::Click(testkit::FindControl(dialog, "btnContinue"));
+        Choose(dialog, "fcb1", "NAME");
+        Choose(dialog, "ocbfcb1", "contains");
+        TypeInto(dialog, "edtfcb1", "Smith");
+        tour.Shot(dialog, "Query: city starts with Spring, name contains Smith");
+        testkit::Click(ButtonCaptioned(dialog, "OK"));
+    });
+    testkit::Click(testkit::FindControl(form, "QueryButton"));
+    tour.Step("Customers found by example");
+    tour.Note("Query by example: " + IntToStr(customers->RecordCount()) + " customers in Spring... whose name holds Smith");
+
+    // Advanced query...: each row says how it joins the next, here (A or B) and C.
+    testkit::WhenModal([&](TForm& dialog) {
+        Choose(dialog, "fcb0", "NAME");
+        Choose(dialog, "ocbfcb0", "starts with");
+        TypeInto(dialog, "edtfcb0", "Ben");
+        Choose(dialog, "bcbfcb0", " OR ");
+        testkit::Click(testkit::FindControl(dialog, "btnContinue"));
+        Choose(dialog, "fcb1", "NAME");
+        Choose(dialog, "ocbfcb1", "starts with");
+        TypeInto(dialog, "edtfcb1", "Clara");
+        Choose(dialog, "bcbfcb1", ") AND");
+        testkit::Click(testkit::FindControl(dialog, "btnContinue"));
+        Choose(dialog, "fcb2", "CITY");
+        Choose(dialog, "ocbfcb2", "equals");
+        TypeInto(dialog, "edtfcb2", "Lakeside");
+        Tick(dialog, "LeadingParenthesis", cbChecked);
+        tour.Shot(dialog, "Advanced query: Ben or Clara, in Lakeside");
+        testkit::Click(testkit::FindControl(dialog, "btnOK"));
+    });
+    testkit::Click(testkit::FindControl(form, "AdvancedQueryButton"));
+    tour.Step("Customers of the advanced query");
+    tour.Note("Advanced query: " + customers->Filter() + "-> " + IntToStr(customers->RecordCount()) + " customers");
+
+    // Clear, then Cancel: the table is unfiltered at once.
+    testkit::WhenModal([&](TForm& dialog) {
+        testkit::Click(ButtonCaptioned(dialog, "&Clear"));
+        testkit::Click(ButtonCaptioned(dialog, "Cancel"));
+    });
+    testkit::Click(filterButton);
+    tour.Step("Filter cleared");
+}
+
 int RunTour(demo::TMainForm& form, const demo::TDemoTables& tables, const std::string& output) {
     ForceDirectories(output);
+    testkit::UseModalHooks();
     TTour tour(form, output);
     tour.Note("Zorva demo tour, " + DateTimeToStr(Now()));
     tour.Note("Tables in " + tables.Folder + (tables.Created ? " (made now)" : " (found)") + ": " +
@@ -138,6 +301,8 @@ int RunTour(demo::TMainForm& form, const demo::TDemoTables& tables, const std::s
     Printer().SetPrinterIndex(0);  // the PDF printer
     std::string pdf = form.PrintCustomerList();
     tour.Note("Printed the customer list: " + pdf + " (" + IntToStr(Printer().PageNumber()) + " pages)");
+
+    FilterTour(tour, form);
 
     std::ofstream report(IncludeTrailingPathDelimiter(output) + "report.txt");
     for (const std::string& line : tour.Report()) report << line << "\n";

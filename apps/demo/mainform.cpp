@@ -1,5 +1,6 @@
 #include "mainform.h"
 
+#include "rtl/files.h"
 #include "rtl/sysutils.h"
 #include "ui/printer/printers.h"
 
@@ -50,12 +51,20 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
     FStatus->SetParent(bottom);
     FStatus->SetLeft(10);
     FStatus->SetTop(13);
-    auto* print = new TButton(this);
-    print->SetName("PrintButton");
-    print->SetParent(bottom);
-    print->SetBounds(640, 8, 110, 25);
-    print->SetCaption("&Print list");
-    print->SetOnClick([this](TObject*) { PrintCustomerList(); });
+    AddButton(bottom, "FilterButton", "&Filter...", 200, 85, [this] { FilterCustomers(); });
+    AddButton(bottom, "FieldsButton", "Fi&elds...", 290, 85, [this] { SelectFilterFields(); });
+    AddButton(bottom, "QueryButton", "&Query...", 380, 85, [this] { QueryCustomers(); });
+    AddButton(bottom, "AdvancedQueryButton", "&Advanced query...", 470, 120, [this] { AdvancedQueryCustomers(); });
+    AddButton(bottom, "PrintButton", "&Print list", 640, 110, [this] { PrintCustomerList(); });
+
+    FFilterDialog = new zorva::TZVFilterDialog(this);
+    FFilterDialog->SetName("CustomerFilter");
+    FFilterDialog->SetOptions({zorva::fdAllValuesRequired});
+    FQuery = new zorva::TZVQBE(this);
+    FQuery->SetName("CustomerQuery");
+    FQuery->SetOptions({zorva::qbeAllValuesRequired, zorva::qbeWarnOnLoad});
+    FAdvancedQuery = new zorva::TZVQBE2(this);
+    FAdvancedQuery->SetName("CustomerAdvancedQuery");
 
     FDetails = new TPanel(this);
     FDetails->SetName("Details");
@@ -100,6 +109,17 @@ TLabel* TMainForm::AddCaption(TWinControl* parent, const std::string& text, int 
     return label;
 }
 
+TButton* TMainForm::AddButton(TWinControl* parent, const std::string& name, const std::string& caption, int left,
+                             int width, std::function<void()> onClick) {
+    auto* button = new TButton(this);
+    button->SetName(name);
+    button->SetParent(parent);
+    button->SetBounds(left, 8, width, 25);
+    button->SetCaption(caption);
+    button->SetOnClick([onClick = std::move(onClick)](TObject*) { onClick(); });
+    return button;
+}
+
 TDBEdit* TMainForm::AddEdit(const std::string& name, const std::string& field, int top, int width) {
     auto* edit = new TDBEdit(this);
     edit->SetName(name);
@@ -115,12 +135,54 @@ void TMainForm::OpenTables(const std::string& folder) {
     FCustomers->SetDatabaseName(folder);
     FCustomers->SetTableName("customer.dbf");
     FCustomers->Open();
+    FFilterDialog->SetDataSet(FCustomers);
+    TStringList offered;
+    for (const char* name : {"NAME", "CITY", "CUSTNO", "SINCE", "ACTIVE"}) offered.Add(name);
+    FFilterDialog->SetFields(&offered);
+    FFilterDialog->SetFilterFileName(IncludeTrailingPathDelimiter(folder) + "filters.db");
+    FQuery->SetDataSet(FCustomers);
+    FQuery->SetFields(&offered);
+    FQuery->SetFilterFileName(IncludeTrailingPathDelimiter(folder) + "queries.db");
+    FAdvancedQuery->SetDataSet(FCustomers);
+    FAdvancedQuery->SetFields(&offered);
+    FAdvancedQuery->SetFilterFileName(IncludeTrailingPathDelimiter(folder) + "advanced.db");
     UpdateStatus();
 }
 
+void TMainForm::RunFilterDialog(TComponent* dialog, const std::function<void()>& execute,
+                                const std::function<void()>& clearFilter) {
+    if (FFilteredBy && FFilteredBy != dialog) {
+        FClearFilteredBy();
+        FFilteredBy = nullptr;
+    }
+    execute();
+    if (FCustomers->Filtered()) {
+        FFilteredBy = dialog;
+        FClearFilteredBy = clearFilter;
+    } else {
+        FFilteredBy = nullptr;
+    }
+    UpdateStatus();
+}
+
+void TMainForm::FilterCustomers() {
+    RunFilterDialog(FFilterDialog, [this] { FFilterDialog->Execute(); }, [this] { FFilterDialog->ClearFilter(); });
+}
+
+void TMainForm::QueryCustomers() {
+    RunFilterDialog(FQuery, [this] { FQuery->Execute(); }, [this] { FQuery->ClearFilter(); });
+}
+
+void TMainForm::AdvancedQueryCustomers() {
+    RunFilterDialog(FAdvancedQuery, [this] { FAdvancedQuery->Execute(); }, [this] { FAdvancedQuery->ClearFilter(); });
+}
+
+void TMainForm::SelectFilterFields() { FFilterDialog->SelectFields(); }
+
 void TMainForm::UpdateStatus() {
     if (!FStatus || !FCustomers->Active()) return;
-    FStatus->SetCaption("Record " + IntToStr(FCustomers->RecNo()) + " of " + IntToStr(FCustomers->RecordCount()));
+    FStatus->SetCaption("Record " + IntToStr(FCustomers->RecNo()) + " of " + IntToStr(FCustomers->RecordCount()) +
+                        (FCustomers->Filtered() ? " (filtered)" : ""));
 }
 
 std::string TMainForm::PrintCustomerList() {

@@ -12,7 +12,9 @@
 // zorva_add_package (cmake/ZorvaPackage.cmake) generates both. A package links the
 // platform's shared libraries (never static copies, or it would register into a registry of
 // its own) and is built with -fno-gnu-unique, so that unloading really unmaps it. Its
-// palette bitmaps are its BITMAP resources named after each class in capitals.
+// palette bitmaps are its BITMAP resources named after each class in capitals. The libraries
+// of its RUNPATH that it needs and the program lacks are loaded before it, global, and
+// closed after it is unloaded.
 
 #include <string>
 #include <vector>
@@ -62,6 +64,9 @@ private:
 
     std::vector<TPackageInfo> FPackages;
     std::vector<void*> FHandles;  // index for index with FPackages
+    // Index for index with FPackages: the platform libraries loaded for the package (the
+    // program had not loaded them), closed after it.
+    std::vector<std::vector<void*>> FLibraries;
 };
 
 } // namespace vcl

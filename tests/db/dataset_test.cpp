@@ -199,6 +199,18 @@ TEST(DataSetControls, DisableControlsTellsLinksOnceAtTheEnd) {
     EXPECT_EQ(changes, 2);
 }
 
+TEST(DataSetEditing, EmptyDataSetLeavesAnEmptyDataSetThatTakesNewRecords) {
+    auto ds = dbtest::People();
+    ds->Last();
+    ds->EmptyDataSet();
+    EXPECT_TRUE(ds->IsEmpty());
+    EXPECT_TRUE(ds->Eof() && ds->Bof());
+    EXPECT_EQ(ds->RecordCount(), 0);
+    ds->AppendRecord({7, "Nakamura"});
+    EXPECT_EQ(ds->RecordCount(), 1);
+    EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "Nakamura");
+}
+
 TEST(DataSetOrder, IndexFieldNamesSortsAndKeepsNewRecordsInPlace) {
     dbtest::UsFormats us;
     auto ds = dbtest::People();

@@ -155,6 +155,26 @@ TEST(Package, LoadFailuresNameTheFileAndTheReason) {
     }
 }
 
+TEST(Package, ALibraryItNeedsThatTheProgramLacksDoesNotKeepItMapped) {
+    ASSERT_FALSE(LibraryIsMapped(ZORVA_TEST_SHARED_LIBRARY)) << "this program must not link the library";
+    TPackageLoader loader;
+    HMODULE module = loader.LoadPackage(ZORVA_TEST_SHARING_PACKAGE);
+    EXPECT_TRUE(LibraryIsMapped(ZORVA_TEST_SHARED_LIBRARY));
+    void* handle = dlopen(ZORVA_TEST_SHARING_PACKAGE, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr);
+    auto uses = reinterpret_cast<int (*)()>(dlsym(handle, "testpkg_sharing_uses"));
+    ASSERT_NE(uses, nullptr);
+    EXPECT_EQ(uses(), 2) << "the package and the library count in one place";
+    dlclose(handle);
+    loader.UnloadPackage(module);
+    EXPECT_FALSE(LibraryIsMapped(ZORVA_TEST_SHARING_PACKAGE)) << "the library kept the package mapped";
+    // Loaded again, its entry point runs again, and it goes again.
+    module = loader.LoadPackage(ZORVA_TEST_SHARING_PACKAGE);
+    EXPECT_TRUE(LibraryIsMapped(ZORVA_TEST_SHARED_LIBRARY));
+    loader.UnloadPackage(module);
+    EXPECT_FALSE(LibraryIsMapped(ZORVA_TEST_SHARING_PACKAGE));
+}
+
 TEST(Package, AnEntryPointThatRaisesLeavesNothingRegistered) {
     TPackageLoader loader;
     try {

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <iostream>
 
+#include <unistd.h>
+
 #include "backend/headless/testkit.h"
 #include "graphics/imagecompare.h"
 #include "ui/calendar/calendar.h"
@@ -64,7 +66,7 @@ TEST(GridScreenshot, AFormWithAGridACalendarAndAnOpenMenuLooksClassic) {
     ASSERT_TRUE(MenuActive());
     tk::MouseMove(tk::ScreenPoint(grid, {150, 88}));   // the first entry highlighted
 
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "zorva_grids_shot";
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zorva_grids_shot_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::string shot = (dir / "grid_form.png").string();
     tk::CaptureScreen(shot);

@@ -3,88 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
-
-#include "db/core/fields.h"
-#include "db/sql/sqlvalues.h"
-#include "sqlfixtures.h"
+#include "tooltest.h"
 
 using namespace vcl;
 using sqltest::TTempFolder;
 
 namespace {
-const std::string kNull = "\x01NULL\x01";
-
-// Rows as the command-line tool prints them: fields split at US, rows at RS.
-std::vector<std::vector<std::string>> ToolRows(const std::string& path, const std::string& sql) {
-    auto run = sqltest::Run({"sqlite3", "-batch", "-bail", "-readonly", "-ascii", "-noheader", "-nullvalue", kNull,
-                             path, sql});
-    EXPECT_EQ(run.ExitCode, 0) << run.Output;
-    std::vector<std::vector<std::string>> rows;
-    size_t start = 0;
-    while (start < run.Output.size()) {
-        size_t end = run.Output.find('\x1e', start);
-        if (end == std::string::npos) end = run.Output.size();
-        std::string line = run.Output.substr(start, end - start);
-        std::vector<std::string> fields;
-        size_t f = 0;
-        for (;;) {
-            size_t sep = line.find('\x1f', f);
-            fields.push_back(line.substr(f, sep == std::string::npos ? std::string::npos : sep - f));
-            if (sep == std::string::npos) break;
-            f = sep + 1;
-        }
-        rows.push_back(fields);
-        start = end + 1;
-    }
-    return rows;
-}
-
-// Compares one field with the tool's text for it, by the field's type.
-::testing::AssertionResult SameValue(const TField* f, const std::string& text) {
-    if (text == kNull) {
-        if (f->IsNull()) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << f->FieldName() << " is '" << f->AsString() << "', expected NULL";
-    }
-    if (f->IsNull()) return ::testing::AssertionFailure() << f->FieldName() << " is NULL, expected " << text;
-    std::string mine;
-    bool same = false;
-    switch (f->DataType()) {
-    case ftSmallint:
-    case ftInteger:
-    case ftLargeint:
-        mine = std::to_string(f->AsLargeInt());
-        same = mine == text;
-        break;
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD: {
-        double expected = std::strtod(text.c_str(), nullptr);
-        mine = sqlvalues::FormatDouble(f->AsFloat());
-        same = std::fabs(f->AsFloat() - expected) <= 1e-9 * std::max(1.0, std::fabs(expected));
-        break;
-    }
-    case ftBoolean:
-        mine.assign(1, f->AsBoolean() ? '1' : '0');
-        same = mine == text;
-        break;
-    case ftDate:
-        mine = sqlvalues::FormatDate(f->AsDateTime());
-        same = mine == text;
-        break;
-    case ftDateTime:
-        mine = sqlvalues::FormatDateTime(f->AsDateTime());
-        same = mine == text;
-        break;
-    default:
-        mine = f->AsString();
-        same = mine == text;
-        break;
-    }
-    if (same) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << f->FieldName() << " is " << mine << ", the tool says " << text;
-}
+using sqltest::SameValue;
+using sqltest::ToolRows;
 
 class QueryMatchesTool : public ::testing::TestWithParam<const char*> {
 protected:
@@ -104,6 +30,7 @@ std::string QueryMatchesTool::Path;
 } // namespace
 
 TEST_P(QueryMatchesTool, RowForRowAndValueForValue) {
+    if (!sqltest::HaveSqliteTool()) GTEST_SKIP() << "the sqlite3 command-line tool is missing (scripts/install-deps.sh installs it)";
     const std::string sql = GetParam();
     auto expected = ToolRows(Path, sql);
     ASSERT_FALSE(expected.empty()) << "the statement gives no rows: " << sql;

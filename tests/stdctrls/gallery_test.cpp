@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "graphics/fonts.h"
 #include "graphics/imagecompare.h"
 #include "rtl/filer.h"
@@ -234,7 +236,8 @@ TForm* BuildGallery() {
 }
 
 std::string TempPng(const std::string& name) {
-    return (std::filesystem::temp_directory_path() / ("zorva_stdctrls_" + name)).string();
+    // The process id keeps parallel runs of the suite (other build folders) apart.
+    return (std::filesystem::temp_directory_path() / ("zorva_stdctrls_" + std::to_string(getpid()) + "_" + name)).string();
 }
 
 } // namespace

@@ -65,6 +65,7 @@ TEST_P(TableFilters, AnXBaseFilterTableReadsTheXBaseDialect) {
         {"NAME = 'Ad'", {"Adams", "Adler"}},                    // = is "starts with"
         {"'ri' $ CITY .AND. QTY > 3", {"Adams"}},
         {"CITY = 'Bern' .OR. .NOT. QTY < 9", {"Brown", "Clark", "Miller"}},
+        {"CITY = 'Bern' or QTY > 8 AND NOT NAME = 'Clark'", {"Brown", "Miller"}},  // the words too
     };
     t.SetFiltered(true);
     for (const Case& c : cases) {
@@ -88,9 +89,9 @@ TEST_P(TableFilters, AnXBaseFilterTableReadsTheXBaseDialect) {
     t.SetOnFilterRecord([](TDataSet* ds, bool& accept) { accept = ds->FieldByName("CITY")->AsString() != "Zurich"; });
     t.SetFilter("QTY >= 4");
     EXPECT_EQ(Column(t, "NAME"), (Names{"Clark", "Miller"}));
-    auto raised = Raised([&] { t.SetFilter("NAME = 'Ad*' and QTY > 1"); });
+    auto raised = Raised([&] { t.SetFilter("NAME = 'Ad*' and CITY IS NULL"); });
     EXPECT_EQ(raised.ClassName, "EDatabaseError");
-    EXPECT_EQ(raised.Message.rfind("Filter expression 'NAME = 'Ad*' and QTY > 1' is invalid at position", 0), 0u)
+    EXPECT_EQ(raised.Message.rfind("Filter expression 'NAME = 'Ad*' and CITY IS NULL' is invalid at position", 0), 0u)
         << raised.Message;
     EXPECT_EQ(Raised([&] { t.SetFilter("QTY + 1"); }).Message,
               "Filter expression 'QTY + 1' is invalid at position 1: the expression is not a logical condition but numeric");

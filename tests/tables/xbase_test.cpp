@@ -201,6 +201,29 @@ TEST_F(XBaseTest, ExactOptionComparesWholeStringsIgnoringTrailingBlanks) {
     EXPECT_EQ(Eval("'Smith  ' = NAME", {true}), ".T.");
 }
 
+TEST_F(XBaseTest, WordOperatorsAreTheDottedOnesWhenAskedFor) {
+    TXBaseOptions words;
+    words.WordOperators = true;
+    struct Case {
+        const char* Expr;
+        const char* Want;
+    };
+    const Case cases[] = {
+        {"QTY > 5 AND NAME = 'Sm'", ".T."},
+        {"QTY > 8 or not NAME = 'Jo'", ".T."},
+        {"QTY > 8 Or NOT (NAME = 'Sm')", ".F."},
+        // Precedence as the dotted forms: OR binds loosest.
+        {"QTY > 8 AND NAME = 'Jo' OR QTY = 7", ".T."},
+        {"QTY > 8 AND (NAME = 'Jo' OR QTY = 7)", ".F."},
+        {"( TRIM(UPPER(NAME))=='SMITH')  AND (QTY>5) ", ".T."},
+        {"QTY > 5 .AND. NAME = 'Sm' and ! EMPTY(NAME)", ".T."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Eval(c.Expr, words), c.Want) << c.Expr;
+    // Without the option a word is a name, as dBASE keys read it.
+    EXPECT_NE(ErrorOf("QTY > 5 AND NAME = 'Sm'").find("at position 9: unexpected 'AND'"), std::string::npos)
+        << ErrorOf("QTY > 5 AND NAME = 'Sm'");
+}
+
 TEST_F(XBaseTest, DateFunctionsFollowTheShortDateFormat) {
     FormatSettings().ShortDateFormat = "dd.MM.yy";
     FormatSettings().DateSeparator = '.';

@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 
@@ -212,7 +214,7 @@ cairo_surface_t* RenderSample() {
 TEST(Paint, TheSampleScreenMatchesItsGoldenPicture) {
     cairo_surface_t* first = RenderSample();
     cairo_surface_t* second = RenderSample();
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "zorva_ui_paint";
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zorva_ui_paint_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::string a = (dir / "first.png").string(), b = (dir / "second.png").string();
     SaveSurfaceToPNG(first, a);

@@ -129,6 +129,11 @@ TTestSession::TTestSession(TSize screen, TDateTime start) : FClock(start) {
         };
         return backend;
     });
+    UseModalHooks();
+    Application();
+}
+
+void UseModalHooks() {
     SetModalHook([](TCustomForm& form) {
         if (Hooks().empty())
             throw ETestKitError(Describe(form) + " was shown modally, but no WhenModal hook is queued");
@@ -138,7 +143,6 @@ TTestSession::TTestSession(TSize screen, TDateTime start) : FClock(start) {
         if (!f) throw ETestKitError(Describe(form) + " is not a TForm");
         hook(*f);
     });
-    Application();
 }
 
 TTestSession::~TTestSession() {

@@ -118,6 +118,9 @@ void ActivateApp(TCustomForm* form = nullptr);
 // ModalResult); a form it leaves open keeps waiting, and a loop that can never end raises
 // ETestKitError.
 void WhenModal(std::function<void(TForm& form)> hook);
+// Hands modal forms to the queued hooks. TTestSession does this itself; a program that
+// drives its own headless run without a session (a scripted tour) calls it once.
+void UseModalHooks();
 int PendingModalHooks();
 
 // ---- what the user saw and heard ----

@@ -694,7 +694,7 @@ void TDataSet::CheckBrowseMode() {
 
 void TDataSet::BeginInsertAppend(bool append) {
     CheckBrowseMode();
-    if (!CanModify()) Error(dbconsts::SDataSetReadOnly);
+    if (!CanModify()) Error(ReadOnlyMessage());
     FBeforeInsert(this);
     FBeforeScroll(this);
     int window = BufferCount() - 1;
@@ -753,7 +753,7 @@ void TDataSet::Edit() {
         return;
     }
     CheckBrowseMode();
-    if (!CanModify()) Error(dbconsts::SDataSetReadOnly);
+    if (!CanModify()) Error(ReadOnlyMessage());
     FBeforeEdit(this);
     CheckOperation(&TDataSet::DoInternalEdit, FOnEditError);
     FOldBuffer = FBuffers[static_cast<size_t>(FActiveRecord)];
@@ -1023,6 +1023,8 @@ Variant TDataSet::Lookup(const std::string& keyFields, const Variant& keyValues,
 // ---- blobs ----
 
 std::string TDataSet::ReadBlob(const TField*, const std::uint8_t*) const { return {}; }
+
+std::string TDataSet::ReadOnlyMessage() const { return dbconsts::SDataSetReadOnly; }
 
 std::string TDataSet::GetBlobData(const TField* field) const {
     if ((FState == dsEdit || FState == dsInsert) && field->SlotIndex() >= 0 &&

@@ -223,6 +223,9 @@ protected:
     virtual Integer GetRecordCount() const { return -1; }
     virtual Integer GetRecNoUnfiltered() const { return -1; }
     virtual bool GetCanModify() const { return true; }
+    // Why Edit, Insert and Append are refused when CanModify is false; the default says the
+    // dataset is read-only.
+    virtual std::string ReadOnlyMessage() const;
     virtual std::string ReadBlob(const TField* field, const std::uint8_t* buffer) const;
     virtual bool IsSequenced() const { return false; }
     // Called after the filter text, options or handler changed while open.

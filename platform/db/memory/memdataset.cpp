@@ -66,7 +66,8 @@ void TMemoryDataSet::EmptyDataSet() {
     FBlobs.assign(1, std::string());
     FFreeBlobs.clear();
     OrderChanged();
-    Resync();
+    // The window still holds records that are gone: refill it rather than find them again.
+    First();
 }
 
 std::uint8_t* TMemoryDataSet::Row(std::uint32_t id) {

@@ -228,19 +228,19 @@ void TDatabase::DoDisconnect() {
 
 void TDatabase::CloseDataSets() {
     while (!FDataSets.empty()) {
-        TSQLDataSet* ds = FDataSets.back();
+        TDatabaseClient* client = FDataSets.back();
         FDataSets.pop_back();
         if (FRefCount > 0) --FRefCount;
-        ds->DatabaseClosing();
+        client->DatabaseClosing();
     }
 }
 
-void TDatabase::AddDataSet(TSQLDataSet* dataset) {
-    if (std::find(FDataSets.begin(), FDataSets.end(), dataset) == FDataSets.end()) FDataSets.push_back(dataset);
+void TDatabase::AddClient(TDatabaseClient* client) {
+    if (std::find(FDataSets.begin(), FDataSets.end(), client) == FDataSets.end()) FDataSets.push_back(client);
 }
 
-void TDatabase::RemoveDataSet(TSQLDataSet* dataset) {
-    FDataSets.erase(std::remove(FDataSets.begin(), FDataSets.end(), dataset), FDataSets.end());
+void TDatabase::RemoveClient(TDatabaseClient* client) {
+    FDataSets.erase(std::remove(FDataSets.begin(), FDataSets.end(), client), FDataSets.end());
 }
 
 TSqlConnection& TDatabase::Connection() const {
@@ -322,6 +322,19 @@ TDatabase* OpenDatabase(const std::string& name) {
         throw;
     }
     return db;
+}
+
+std::string DatabaseDriverName(const std::string& name) {
+    if (Trim(name).empty()) return "";
+    TSqlAlias alias;
+    if (TDatabase* db = FindDatabase(name)) {
+        if (db->AliasName().empty()) return UpperCase(Trim(db->DriverName()));
+        return SqlAliases().Find(db->AliasName(), alias) ? UpperCase(Trim(alias.DriverName)) : "";
+    }
+    if (SqlAliases().Find(name, alias)) return UpperCase(Trim(alias.DriverName));
+    if (DirectoryExists(name)) return "STANDARD";
+    if (FileExists(name)) return "SQLITE";
+    return "";
 }
 
 void CloseDatabase(TDatabase* database) {

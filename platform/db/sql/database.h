@@ -32,7 +32,20 @@
 namespace vcl {
 
 class TDatabase;
-class TSQLDataSet;
+class TDataSet;
+
+// What a dataset that uses a TDatabase's connection hears from the database.
+class TDatabaseClient {
+public:
+    // The dataset this client stands for.
+    virtual TDataSet* ClientDataSet() const = 0;
+    // The database is closing or going away and has let go of this client already: the
+    // client closes its dataset and forgets the database.
+    virtual void DatabaseClosing() = 0;
+
+protected:
+    ~TDatabaseClient() = default;
+};
 
 using TLoginEvent = TEvent<void(TDatabase* Database, TStrings& LoginParams)>;
 
@@ -93,10 +106,15 @@ public:
     // changed or deleted; connects first when needed.
     Int64 Execute(const std::string& sql, const TParams* params = nullptr);
 
-    // The datasets that use this database now.
+    // The datasets that use this database now (queries and server tables).
     int DataSetCount() const { return static_cast<int>(FDataSets.size()); }
-    TSQLDataSet* DataSets(int index) const { return FDataSets[static_cast<size_t>(index)]; }
+    TDataSet* DataSets(int index) const { return FDataSets[static_cast<size_t>(index)]->ClientDataSet(); }
     void CloseDataSets();
+    // For datasets: a client is told when the database closes (DatabaseClosing) until it
+    // is removed. A client got its database from OpenDatabase, and lets it go with
+    // RemoveClient and then CloseDatabase.
+    void AddClient(TDatabaseClient* client);
+    void RemoveClient(TDatabaseClient* client);
     // Made by OpenDatabase for an alias, a folder or a file name.
     bool Temporary() const { return FTemporary; }
 
@@ -109,7 +127,6 @@ protected:
     void Loaded() override;
 
 private:
-    friend class TSQLDataSet;
     friend TDatabase* OpenDatabase(const std::string& name);
     friend void CloseDatabase(TDatabase* database);
 
@@ -118,15 +135,13 @@ private:
     void CheckDisconnected() const;
     void CheckConnected() const;
     [[noreturn]] void Error(const std::string& message) const;
-    void AddDataSet(TSQLDataSet* dataset);
-    void RemoveDataSet(TSQLDataSet* dataset);
 
     std::string FDatabaseName;
     std::string FAliasName;
     std::string FDriverName;
     std::unique_ptr<TStringList> FParams;
     std::unique_ptr<TSqlConnection> FConnection;
-    std::vector<TSQLDataSet*> FDataSets;
+    std::vector<TDatabaseClient*> FDataSets;
     TTransIsolation FTransIsolation = tiReadCommitted;
     bool FLoginPrompt = true;
     bool FStreamedConnected = false;
@@ -146,5 +161,9 @@ TDatabase* FindDatabase(const std::string& name);
 TDatabase* OpenDatabase(const std::string& name);
 // Lets go of a database got from OpenDatabase; frees a temporary one nobody uses any more.
 void CloseDatabase(TDatabase* database);
+// The driver OpenDatabase would connect `name` with, without connecting: a TDatabase's
+// driver (its alias's), an alias's, STANDARD for a folder, SQLITE for a file; "" when the
+// name stands for nothing (or names an alias that does not exist).
+std::string DatabaseDriverName(const std::string& name);
 
 } // namespace vcl

@@ -29,4 +29,10 @@ inline constexpr const char* SCredentialsUnsafe =
 inline constexpr const char* SCredentialsNotOwned = "Credentials file '%s' does not belong to the current user";
 inline constexpr const char* SCredentialsNotFile = "Credentials file '%s' is not a regular file";
 inline constexpr const char* SCredentialsUnreadable = "Credentials file '%s' cannot be read: %s";
+inline constexpr const char* SInvalidTableName = "Invalid table name '%s'";
+inline constexpr const char* STableNotFound = "Table '%s' does not exist";
+inline constexpr const char* SNoRowLocator =
+    "Table '%s' cannot be opened as a table: it has no single integer primary key and its rows have no row identity";
+inline constexpr const char* SNoPrimaryKey = "Table '%s' has no primary key: its rows cannot be changed";
+inline constexpr const char* SRowGone = "Record/Key deleted: table '%s' has no row with that key any more";
 } // namespace vcl::sqlconsts

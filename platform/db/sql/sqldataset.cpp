@@ -97,7 +97,7 @@ void TSQLDataSet::SetDatabaseName(const std::string& name) {
 TDatabase* TSQLDataSet::AcquireDatabase() {
     if (!FDatabase) {
         TDatabase* db = OpenDatabase(FDatabaseName);
-        db->AddDataSet(this);
+        db->AddClient(&FClient);
         FDatabase = db;
     }
     return FDatabase;
@@ -108,7 +108,7 @@ void TSQLDataSet::ReleaseDatabase() {
     if (!db) return;
     FDatabase = nullptr;
     if (FDetaching) return;
-    db->RemoveDataSet(this);
+    db->RemoveClient(&FClient);
     CloseDatabase(db);
 }
 

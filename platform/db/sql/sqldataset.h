@@ -15,12 +15,11 @@
 
 #include "db/core/dataset.h"
 #include "db/sql/columntypes.h"
+#include "db/sql/database.h"
 #include "db/sql/driver.h"
 #include "db/sql/rowstore.h"
 
 namespace vcl {
-
-class TDatabase;
 
 class TSQLDataSet : public TDataSet {
     VCL_CLASS(TSQLDataSet, TDataSet)
@@ -85,8 +84,16 @@ protected:
     std::string ReadBlob(const TField* field, const std::uint8_t* buffer) const override;
 
 private:
-    friend class TDatabase;
     class TSampledRows;
+    class TClient : public TDatabaseClient {
+    public:
+        explicit TClient(TSQLDataSet& owner) : FOwner(owner) {}
+        TDataSet* ClientDataSet() const override { return &FOwner; }
+        void DatabaseClosing() override { FOwner.DatabaseClosing(); }
+
+    private:
+        TSQLDataSet& FOwner;
+    };
 
     // Called by the database: close, and forget it.
     void DatabaseClosing();
@@ -101,6 +108,7 @@ private:
 
     std::string FDatabaseName;
     TDatabase* FDatabase = nullptr;
+    TClient FClient{*this};
     TSqlResult* FResult = nullptr;
     std::unique_ptr<TSampledRows> FSample;      // rows read to type the fields, until stored
     std::vector<TColumnTyping> FTypings;         // per column, from the last sample

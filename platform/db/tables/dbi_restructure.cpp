@@ -6,23 +6,17 @@
 // failure or an abort before the swap leaves the old table as it was; a failure during the
 // swap moves the old files back.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <filesystem>
 
 #include "db/tables/detail/dbiobjects.h"
 #include "db/tables/detail/fieldmap.h"
+#include "db/tables/detail/tablework.h"
 #include "db/tables/tableconsts.h"
 #include "rtl/files.h"
 #include "rtl/sysutils.h"
 
 namespace vcl {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -40,28 +34,6 @@ TTableType TypeOfDriver(const std::string& driver) {
     if (driver == szDBASE) return ttDBase;
     return ttDefault;
 }
-
-// A folder of the database for one restructure, removed with its content unless kept.
-class TWorkFolder {
-public:
-    TWorkFolder(const std::string& database, const char* purpose) {
-        static std::atomic<int> counter{0};
-        FPath = IncludeTrailingPathDelimiter(database) + "." + purpose + "-" + std::to_string(::getpid()) + "-" +
-                std::to_string(++counter);
-        if (::mkdir(FPath.c_str(), 0700) != 0)
-            DBIError(DBIERR_WRITEERR, "Cannot make the folder '" + FPath + "': " + std::strerror(errno));
-    }
-    ~TWorkFolder() {
-        std::error_code ec;
-        fs::remove_all(FPath, ec);
-    }
-    TWorkFolder(const TWorkFolder&) = delete;
-    TWorkFolder& operator=(const TWorkFolder&) = delete;
-    std::string File(const std::string& path) const { return FPath + "/" + fs::path(path).filename().string(); }
-
-private:
-    std::string FPath;
-};
 
 TEngineFieldDesc FieldOf(const FLDDesc& d) {
     std::string name = Text(d.szName, sizeof d.szName);
@@ -205,7 +177,7 @@ bool Rewrite(TEngineTable& source, const TRewrite& job) {
                                                 " to " + TypeInfo<TFieldType>()->EnumName(job.Fields[i].DataType));
     }
 
-    TWorkFolder work(job.Directory, "restructure");
+    dbi::TWorkFolder work(job.Directory, "restructure");
     std::string target = job.SaveAs.empty() ? job.Source.Path : job.SaveAs;
     std::string newPath = work.File(target);
     auto created = NewEngineTable(job.Source.Driver);
@@ -270,15 +242,7 @@ bool Rewrite(TEngineTable& source, const TRewrite& job) {
         RenameTableFamily(newPath, job.SaveAs, job.Source.Driver);
         return true;
     }
-    TWorkFolder backup(job.Directory, "backup");
-    std::string aside = backup.File(job.Source.Path);
-    RenameTableFamily(job.Source.Path, aside, job.Source.Driver);
-    try {
-        RenameTableFamily(newPath, job.Source.Path, job.Source.Driver);
-    } catch (...) {
-        RenameTableFamily(aside, job.Source.Path, job.Source.Driver);
-        throw;
-    }
+    dbi::ReplaceTable(newPath, job.Source.Path, job.Source.Driver, job.Directory);
     return true;
 }
 

@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "db/core/dbconsts.h"
+#include "db/sql/sqlconsts.h"
 #include "db/tables/detail/dbiobjects.h"
 #include "db/tables/detail/fieldmap.h"
+#include "db/tables/detail/serverlink.h"
 #include "db/tables/session.h"
 #include "db/tables/tableconsts.h"
 #include "rtl/files.h"
@@ -91,6 +93,23 @@ TTableLocation TTable::LocateFiles(bool existing) const {
 }
 
 bool TTable::Exists() const {
+    if (IsServerDatabase()) {
+        if (FServer) return true;
+        try {
+            TDatabase* db = vcl::OpenDatabase(DatabaseName());
+            bool exists = false;
+            try {
+                exists = ServerTableExists(db->Connection(), FTableName);
+            } catch (...) {
+                vcl::CloseDatabase(db);
+                throw;
+            }
+            vcl::CloseDatabase(db);
+            return exists;
+        } catch (const EDatabaseError&) {
+            return false;
+        }
+    }
     try {
         TTableLocation location = LocateFiles(true);
         return FileExists(location.Path);
@@ -105,7 +124,7 @@ const std::vector<TEngineFieldDesc>& TTable::EngineFields() const {
 }
 
 std::size_t TTable::BufferMemory() const {
-    if (!FHandle) return 0;
+    if (!FHandle && !FServer) return 0;
     auto record = static_cast<std::size_t>(RecordBufferSize());
     // The window with its spare, the dataset's search buffer, and while editing the old values.
     std::size_t bytes = (static_cast<std::size_t>(BufferCount()) + 1) * record;
@@ -113,6 +132,7 @@ std::size_t TTable::BufferMemory() const {
     for (const TKeyBuffer& k : FKeys) bytes += k.Data.capacity();
     bytes += FKeySave.Data.capacity() + FCompareA.capacity() + FCompareB.capacity();
     bytes += (FEngineSlots.capacity() + FUpdateSlots.capacity()) * sizeof(TFieldSlot);
+    if (FServer) bytes += FServer->Cursor().MemoryUsage() + FServer->Slots.capacity() * sizeof(TFieldSlot);
     return bytes;
 }
 
@@ -121,6 +141,10 @@ TEngineStats TTable::EngineStats() const { return FHandle ? FHandle->Table->Stat
 // ---- opening ----
 
 void TTable::InternalOpen() {
+    if (IsServerDatabase()) {
+        OpenServer();
+        return;
+    }
     OpenDatabase();
     try {
         auto handle = std::make_unique<DBICursor>();
@@ -147,6 +171,7 @@ void TTable::InternalClose() {
     SetKeyBuffer(nullptr);
     FIndexCursor = nullptr;
     FCursor.reset();
+    FServer.reset();
     if (FHandle) {
         dbi::UnregisterHandle(FHandle.get());
         FHandle->Table->Close();
@@ -183,6 +208,14 @@ void TTable::InternalInitFieldDefs() {
         FillDefs();
         return;
     }
+    if (FServer) {
+        FillServerDefs(FServer->Cursor().Info());
+        return;
+    }
+    if (IsServerDatabase()) {
+        DescribeServer();
+        return;
+    }
     // Closed: read the structure from the files without keeping them open.
     OpenDatabase();
     try {
@@ -202,6 +235,13 @@ void TTable::InternalInitFieldDefs() {
 }
 
 std::int32_t TTable::FieldDataSize(const TFieldDef* def) const {
+    if (FServer) {
+        const auto& columns = FServer->Cursor().Info().Columns;
+        auto index = static_cast<std::size_t>(def->FieldNo() - 1);
+        if (index < columns.size() && SameText(columns[index].Name, def->Name()) && IsStringType(def->DataType()))
+            return columns[index].DataSize;
+        return def->Size();
+    }
     const auto& fields = EngineFields();
     auto index = static_cast<std::size_t>(def->FieldNo() - 1);
     if (index < fields.size() && SameText(fields[index].Name, def->Name())) return fields[index].Size;
@@ -210,6 +250,7 @@ std::int32_t TTable::FieldDataSize(const TFieldDef* def) const {
 
 void TTable::EnsureSlots() {
     if (FSlotsReady) return;
+    if (FServer) MapServerSlots();
     const auto& fields = EngineFields();
     FEngineSlots.assign(fields.size(), TFieldSlot());
     for (TField* f : Fields()) {
@@ -283,6 +324,10 @@ void TTable::MoveToStart(TEngineCursor& c) const {
 
 void TTable::InternalFirst() {
     EnsureSlots();
+    if (FServer) {
+        FServer->Cursor().First();
+        return;
+    }
     MoveToStart(*FCursor);
     FAtEnd = false;
     FSeqNo = 0;
@@ -290,6 +335,10 @@ void TTable::InternalFirst() {
 
 void TTable::InternalLast() {
     EnsureSlots();
+    if (FServer) {
+        FServer->Cursor().Last();
+        return;
+    }
     FAtEnd = true;
     FSeqNo = -1;
     if (FRanged && FRange.HasEnd) {
@@ -301,6 +350,7 @@ void TTable::InternalLast() {
 }
 
 TGetResult TTable::GetRecord(std::uint8_t* buffer, TGetMode mode) {
+    if (FServer) return GetServerRecord(buffer, mode);
     switch (mode) {
     case gmNext:
         if (!StepNext(*FCursor)) {
@@ -333,6 +383,11 @@ TGetResult TTable::GetRecord(std::uint8_t* buffer, TGetMode mode) {
 
 void TTable::InternalGotoBookmark(Int64 bookmark) {
     EnsureSlots();
+    if (FServer) {
+        // A row gone meanwhile leaves the cursor on the row that followed it.
+        FServer->Cursor().Goto(bookmark);
+        return;
+    }
     auto recNo = static_cast<std::int32_t>(bookmark);
     FSeqNo = -1;
     FAtEnd = false;
@@ -349,12 +404,14 @@ void TTable::InternalGotoBookmark(Int64 bookmark) {
 }
 
 bool TTable::BookmarkValid(const TBookmark& b) const {
+    if (b && FServer) return FServer->Cursor().Exists(*b);
     if (!b || !FHandle) return false;
     TEngineTable& table = *FHandle->Table;
     return *b >= 1 && *b <= table.PhysicalRecordCount() && !table.IsDeleted(static_cast<std::int32_t>(*b));
 }
 
 int TTable::CompareBookmarks(const TBookmark& a, const TBookmark& b) const {
+    if (a && b && FServer) return FServer->Cursor().Compare(*a, *b);
     if (!a || !b || !FIndexCursor) return TDataSet::CompareBookmarks(a, b);
     if (*a == *b) return 0;
     TEngineTable& table = *FHandle->Table;
@@ -373,6 +430,7 @@ std::unique_ptr<TEngineCursor> TTable::NewOrderCursor() const {
 }
 
 Integer TTable::GetRecordCount() const {
+    if (FServer) return static_cast<Integer>(FServer->Cursor().RecordCount());
     if (!FHandle) return -1;
     TEngineTable& table = *FHandle->Table;
     bool whole = !FRanged && (!FIndexCursor || (FIndexCursor->Index().Condition.empty() &&
@@ -401,6 +459,7 @@ void TTable::ResetCounts() const {
 
 Integer TTable::GetRecNoUnfiltered() const {
     const std::uint8_t* active = ActiveBuffer();
+    if (active && FServer) return static_cast<Integer>(FServer->Cursor().RecNo(GetBookmarkData(active)));
     if (!active || !FHandle) return -1;
     Int64 target = GetBookmarkData(active);
     // Paradox numbers records by their place in key order.
@@ -420,13 +479,29 @@ Integer TTable::GetRecNoUnfiltered() const {
     return -1;
 }
 
-void TTable::InternalRefresh() { ResetCounts(); }
+void TTable::InternalRefresh() {
+    ResetCounts();
+    if (FServer) FServer->Cursor().Refresh();
+}
 
 // ---- editing ----
 
-bool TTable::GetCanModify() const { return FHandle && !FReadOnly && !FHandle->Table->ReadOnly(); }
+bool TTable::GetCanModify() const {
+    if (FServer) return !FReadOnly && FServer->Cursor().Info().PrimaryKey();
+    return FHandle && !FReadOnly && !FHandle->Table->ReadOnly();
+}
+
+std::string TTable::ReadOnlyMessage() const {
+    if (FServer && !FReadOnly && !FServer->Cursor().Info().PrimaryKey())
+        return Format(sqlconsts::SNoPrimaryKey, {FServer->Cursor().Info().DisplayName});
+    return TDBDataSet::ReadOnlyMessage();
+}
 
 void TTable::InternalEdit() {
+    if (FServer) {
+        ServerEdit();
+        return;
+    }
     EnsureSlots();
     auto* buffer = const_cast<std::uint8_t*>(ActiveBuffer());
     auto recNo = static_cast<std::int32_t>(GetBookmarkData(buffer));
@@ -455,6 +530,10 @@ void TTable::InternalCancel() {
 }
 
 void TTable::InternalPost() {
+    if (FServer) {
+        ServerPost();
+        return;
+    }
     EnsureSlots();
     std::uint8_t* buffer = EditBuffer();
     TEngineTable& table = *FHandle->Table;
@@ -493,6 +572,10 @@ std::int32_t TTable::RecordAfterUpdate(std::int32_t recNo, const std::uint8_t* b
 }
 
 void TTable::InternalDelete() {
+    if (FServer) {
+        ServerDelete();
+        return;
+    }
     TEngineTable& table = *FHandle->Table;
     auto recNo = static_cast<std::int32_t>(GetBookmarkData(ActiveBuffer()));
     // The record that follows takes the deleted one's place under the cursor.
@@ -513,6 +596,7 @@ void TTable::InternalDelete() {
 }
 
 std::string TTable::ReadBlob(const TField* field, const std::uint8_t* buffer) const {
+    if (FServer) return ReadServerBlob(field, buffer);
     if (!FHandle || field->FieldNo() < 1) return {};
     auto recNo = static_cast<std::int32_t>(GetBookmarkData(buffer));
     if (recNo < 1) return {};
@@ -522,6 +606,8 @@ std::string TTable::ReadBlob(const TField* field, const std::uint8_t* buffer) co
 void TTable::FlushBuffers() {
     CheckActive();
     CheckBrowseMode();
+    // A server makes each statement durable as its transaction commits.
+    if (FServer) return;
     FHandle->Table->Flush();
 }
 

@@ -14,6 +14,22 @@
 // dBASE expression index the values go to the fields the expression reads, in order.
 //
 // RecNo is the position in the current order and range (1-based), for both table types.
+//
+// Server tables: when DatabaseName names a SQL database (a TDatabase of driver POSTGRESQL
+// or SQLITE, or such an alias of SqlAliases(), or a SQLite file) rather than a folder,
+// TableName names a table of that database ("name" or "schema.name", see
+// db/sql/servertable.h) and the table is read through the database's connection, a page of
+// rows at a time (db/sql/servercursor.h), whatever its size. FieldDefs come from the
+// database's catalog, IndexDefs from its primary key and indexes (the primary key first).
+// IndexName names one of them ("" the primary key); IndexFieldNames picks an index by its
+// leading fields or, when none has them, orders by those fields. Keys and ranges work on
+// the order's fields. Post and Delete write through statements with parameters, finding
+// the row by its primary key; a table without one is read-only (Edit and Insert say so).
+// Bookmarks stand for rows (see servertable.h on how a row is found again); RecNo and
+// RecordCount are counted by the server. Rows read stay as read until Refresh. EmptyTable
+// deletes every row; the structure (CreateTable, DeleteTable, RenameTable, AddIndex,
+// DeleteIndex) changes through SQL, and those calls refuse server tables. Exclusive,
+// TableType and TableLevel are for table files and do not apply; Handle() stays null.
 
 #include <array>
 #include <memory>
@@ -22,6 +38,7 @@
 #include <vector>
 
 #include "db/engine/engine.h"
+#include "db/sql/servercursor.h"
 #include "db/tables/dbdataset.h"
 #include "db/tables/tablefiles.h"
 #include "rtl/strings.h"
@@ -124,7 +141,7 @@ public:
 protected:
     void InternalOpen() override;
     void InternalClose() override;
-    bool IsCursorOpen() const override { return FHandle != nullptr; }
+    bool IsCursorOpen() const override { return FHandle != nullptr || FServer != nullptr; }
     void InternalInitFieldDefs() override;
     void InternalFirst() override;
     void InternalLast() override;
@@ -138,6 +155,7 @@ protected:
     Integer GetRecordCount() const override;
     Integer GetRecNoUnfiltered() const override;
     bool GetCanModify() const override;
+    std::string ReadOnlyMessage() const override;
     bool IsSequenced() const override { return true; }
     std::string ReadBlob(const TField* field, const std::uint8_t* buffer) const override;
     bool BookmarkValid(const TBookmark& b) const override;
@@ -151,6 +169,8 @@ protected:
 private:
     class TCursorLink;
     friend class TCursorLink;
+    class TServerLink;
+    friend class TServerLink;
     enum TKeyIndex { kiLookup, kiRangeStart, kiRangeEnd, kiCurRangeStart, kiCurRangeEnd, kiCount };
     struct TKeyBuffer {
         std::vector<std::uint8_t> Data;
@@ -192,6 +212,22 @@ private:
     void ResetCounts() const;
     // The number of a record just updated from `buffer` (a changed key can move it).
     std::int32_t RecordAfterUpdate(std::int32_t recNo, const std::uint8_t* buffer);
+    // Server tables (table_server.cpp).
+    bool IsServerDatabase() const;
+    void OpenServer();
+    void DescribeServer();
+    void FillServerDefs(const TServerTableInfo& info);
+    void MapServerSlots();
+    void SelectServerOrder();
+    std::vector<TSqlBindValue> ServerKey(const TKeyBuffer& key) const;
+    bool ServerSeek(const TKeyBuffer& key, TServerSeek mode);
+    void BuildServerRange();
+    TGetResult GetServerRecord(std::uint8_t* buffer, TGetMode mode);
+    void ServerEdit();
+    void ServerPost();
+    void ServerDelete();
+    std::string ReadServerBlob(const TField* field, const std::uint8_t* buffer) const;
+    [[noreturn]] void ServerStructureError(const char* operation) const;
 
     std::string FTableName;
     TTableType FTableType = ttDefault;
@@ -203,6 +239,7 @@ private:
     bool FDefaultIndex = true;
 
     std::unique_ptr<DBICursor> FHandle;
+    std::unique_ptr<TServerLink> FServer;          // the server table, when the database is one
     std::unique_ptr<TCursorLink> FLink;
     std::unique_ptr<TEngineCursor> FCursor;       // the current order
     TEngineIndexCursor* FIndexCursor = nullptr;   // FCursor when an index orders it

@@ -5,6 +5,7 @@
 #include "db/core/dbconsts.h"
 #include "db/tables/detail/dbiobjects.h"
 #include "db/tables/detail/fieldmap.h"
+#include "db/tables/detail/serverlink.h"
 #include "db/tables/table.h"
 #include "db/tables/tableconsts.h"
 #include "db/xbase/xbexpr.h"
@@ -41,6 +42,10 @@ std::optional<std::string> TTable::OrderIndexName() const {
 }
 
 void TTable::SelectOrder() {
+    if (FServer) {
+        SelectServerOrder();
+        return;
+    }
     std::optional<std::string> name = OrderIndexName();
     FIndexCursor = nullptr;
     FCursor.reset();
@@ -59,6 +64,12 @@ void TTable::SelectOrder() {
 
 void TTable::OrderChanged() {
     FIndexFields.clear();
+    if (FServer) {
+        const TServerTableInfo& info = FServer->Cursor().Info();
+        for (const TServerOrderColumn& c : FServer->Cursor().KeyColumns())
+            FIndexFields.push_back(FindField(info.Columns[static_cast<std::size_t>(c.Column)].Name));
+        return;
+    }
     if (!FIndexCursor) return;
     const TEngineIndexDesc& ix = FIndexCursor->Index();
     std::vector<std::string> names;
@@ -132,7 +143,7 @@ void TTable::SetIndexFieldNames(const std::string& names) {
 
 void TTable::CheckIndex() const {
     CheckActive();
-    if (!FIndexCursor) Error(tableconsts::SNoIndex);
+    if (FServer ? FServer->Cursor().KeyColumns().empty() : !FIndexCursor) Error(tableconsts::SNoIndex);
 }
 
 // ---- keys ----
@@ -204,6 +215,10 @@ void TTable::AssignKey(const std::vector<Variant>& values) {
                      {static_cast<Integer>(values.size()), static_cast<Integer>(FIndexFields.size())}));
     for (std::size_t i = 0; i < values.size(); ++i) {
         TField* f = FIndexFields[i];
+        if (!f && FServer) {
+            const TServerTableInfo& info = FServer->Cursor().Info();
+            Error(Format(dbconsts::SFieldNotFound, {info.Columns[static_cast<std::size_t>(FServer->Cursor().KeyColumns()[i].Column)].Name}));
+        }
         if (!f) Error(Format(dbconsts::SFieldNotFound, {FIndexCursor->Index().Fields}));
         if (values[i].IsNull()) f->Clear();
         else f->SetAsVariant(values[i]);
@@ -233,6 +248,7 @@ bool TTable::SeekAndGo(const TEngineKey& key, TEngineSeekMode mode) {
 bool TTable::GotoKey() {
     CheckBrowseMode();
     CheckIndex();
+    if (FServer) return ServerSeek(FKeys[kiLookup], ssExact);
     return SeekAndGo(MakeKey(FKeys[kiLookup]), skExact);
 }
 
@@ -240,6 +256,10 @@ void TTable::GotoNearest() {
     CheckBrowseMode();
     CheckIndex();
     const TKeyBuffer& key = FKeys[kiLookup];
+    if (FServer) {
+        if (!ServerSeek(key, key.Exclusive ? ssAfter : ssNearest)) Last();
+        return;
+    }
     if (SeekAndGo(MakeKey(key), key.Exclusive ? skAfter : skNearest)) return;
     if (FIndexCursor->RecNo() != 0 && BeforeRange(*FIndexCursor)) First();
     else Last();
@@ -276,6 +296,10 @@ void TTable::EditRangeEnd() { BeginKeyEdit(kiRangeEnd, false); }
 
 void TTable::BuildRange() {
     FRange = TRange();
+    if (FServer) {
+        BuildServerRange();
+        return;
+    }
     const TKeyBuffer& start = FKeys[kiCurRangeStart];
     const TKeyBuffer& end = FKeys[kiCurRangeEnd];
     FRange.HasStart = KeyFields(start) > 0;
@@ -290,6 +314,7 @@ void TTable::BuildRange() {
 void TTable::DropRange() {
     FRange = TRange();
     FRanged = false;
+    if (FServer) FServer->Cursor().SetRange(std::nullopt, std::nullopt);
     if (FSlotsReady) {
         ClearKeyBuffer(FKeys[kiCurRangeStart]);
         ClearKeyBuffer(FKeys[kiCurRangeEnd]);

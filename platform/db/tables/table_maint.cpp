@@ -3,6 +3,7 @@
 #include "db/core/dbconsts.h"
 #include "db/tables/detail/dbiobjects.h"
 #include "db/tables/detail/fieldmap.h"
+#include "db/tables/detail/serverlink.h"
 #include "db/tables/table.h"
 #include "db/tables/tableconsts.h"
 #include "rtl/sysutils.h"
@@ -19,6 +20,7 @@ std::unique_ptr<TEngineTable> TTable::OpenExclusive(TTableLocation& location) {
 
 void TTable::CreateTable() {
     CheckInactive();
+    if (IsServerDatabase()) ServerStructureError("CreateTable");
     if (FTableType == ttFoxPro) DBIError(DBIERR_NOTSUPPORTED, "Cannot create a FoxPro table: new .dbf tables are dBASE tables (TableType ttDBase)");
     if (FieldDefs().Count() == 0) {
         if (Fields().Count() == 0) Error(Format(tableconsts::SNoFieldsForTable, {FTableName}));
@@ -47,11 +49,33 @@ void TTable::CreateTable() {
 
 void TTable::DeleteTable() {
     CheckInactive();
+    if (IsServerDatabase()) ServerStructureError("DeleteTable");
     TTableLocation location = LocateFiles(true);
     NewEngineTable(location.Driver)->DeleteTable(location.Path);
 }
 
 void TTable::EmptyTable() {
+    if (FServer) {
+        CheckBrowseMode();
+        std::unique_ptr<TSqlStatement> st =
+            FServer->Database()->Connection().Prepare("DELETE FROM " + FServer->Cursor().Info().QualifiedName);
+        st->Execute({});
+        FServer->Cursor().Refresh();
+        First();
+        return;
+    }
+    if (!Active() && IsServerDatabase()) {
+        TDatabase* db = vcl::OpenDatabase(DatabaseName());
+        try {
+            TServerTableInfo info = ReadServerTable(db->Connection(), FTableName);
+            db->Connection().Prepare("DELETE FROM " + info.QualifiedName)->Execute({});
+        } catch (...) {
+            vcl::CloseDatabase(db);
+            throw;
+        }
+        vcl::CloseDatabase(db);
+        return;
+    }
     if (Active()) {
         CheckBrowseMode();
         FHandle->Table->Empty();
@@ -67,6 +91,7 @@ void TTable::EmptyTable() {
 
 void TTable::RenameTable(const std::string& newName) {
     CheckInactive();
+    if (IsServerDatabase()) ServerStructureError("RenameTable");
     TTableLocation from = LocateFiles(true);
     TTableType type = from.Driver == szDBASE ? (FTableType == ttFoxPro ? ttFoxPro : ttDBase) : ttParadox;
     TTableLocation to = LocateTable(Directory(), newName, type, false);
@@ -76,6 +101,7 @@ void TTable::RenameTable(const std::string& newName) {
 
 
 void TTable::AddIndex(const std::string& name, const std::string& fields, TIndexOptions options) {
+    if (FServer || (!Active() && IsServerDatabase())) ServerStructureError("AddIndex");
     TEngineIndexDesc index = dbi::EngineIndex(name, fields, options);
     auto build = [&](TEngineTable& table, const TEngineProgress& progress) {
         if (!table.AddIndex(index, progress))
@@ -95,6 +121,7 @@ void TTable::AddIndex(const std::string& name, const std::string& fields, TIndex
 }
 
 void TTable::DeleteIndex(const std::string& name) {
+    if (FServer || (!Active() && IsServerDatabase())) ServerStructureError("DeleteIndex");
     if (Active()) {
         CheckBrowseMode();
         if (FIndexCursor && SameText(FIndexCursor->Index().Name, name))

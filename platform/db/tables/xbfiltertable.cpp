@@ -8,7 +8,7 @@ namespace vcl {
 class TXBaseFilterTable::TFilter : public TRecordFilter {
 public:
     TFilter(const TXBaseFilterTable& table, const std::string& text, const std::vector<TXBaseField>& fields)
-        : FTable(table), FFilter(text, fields) {}
+        : FTable(table), FFilter(text, fields, FilterOptions()) {}
     bool Evaluate(const std::uint8_t* record) const override {
         TXBaseContext context;
         context.Record = record;
@@ -17,6 +17,11 @@ public:
     }
 
 private:
+    static TXBaseOptions FilterOptions() {
+        TXBaseOptions options;
+        options.WordOperators = true;
+        return options;
+    }
     const TXBaseFilterTable& FTable;
     TXBaseFilter FFilter;
 };

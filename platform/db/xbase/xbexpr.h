@@ -15,7 +15,8 @@
 // A character field reads as its text padded with blanks to the field's width, as in a
 // .dbf record; a null value reads as blanks, 0, a blank date or .F.
 //
-// Operators, loosest first: .OR.; .AND.; .NOT. (also !); comparisons = == <> # != < <= > >=
+// Operators, loosest first: .OR.; .AND.; .NOT. (also !; with WordOperators also OR, AND,
+// NOT); comparisons = == <> # != < <= > >=
 // and $ (substring); + and -; * / %; ^ and **; unary - +. For character values + joins and
 // - joins with the left side's trailing blanks moved to the end; a date plus or minus a
 // number is a date, a date minus a date the days between.
@@ -59,6 +60,9 @@ struct TXBaseContext {
 
 struct TXBaseOptions {
     bool Exact = false;  // SET EXACT ON: `=` compares whole strings, ignoring trailing blanks
+    // AND, OR and NOT also as plain words (any case), as the Advantage-style filters allow;
+    // a field of such a name cannot be named then.
+    bool WordOperators = false;
 };
 
 namespace xbase {

@@ -176,6 +176,16 @@ private:
                 while (i < s.size() && IsNameChar(s[i])) ++i;
                 t.Kind = Tok::Name;
                 t.Text = s.substr(start, i - start);
+                if (FOptions.WordOperators) {
+                    std::string word = UpperText(t.Text);
+                    if (word == "AND") t.Kind = Tok::And;
+                    else if (word == "OR") t.Kind = Tok::Or;
+                    else if (word == "NOT") t.Kind = Tok::Not;
+                    if (t.Kind != Tok::Name) {
+                        FTokens.push_back(t);
+                        continue;
+                    }
+                }
                 // An alias prefix ALIAS->FIELD names the field of the one table there is.
                 size_t j = i;
                 while (j < s.size() && s[j] == ' ') ++j;

@@ -768,6 +768,8 @@ void TCustomListBox::DefaultHandler(TMessage& m) {
         return;
     }
     case WM_LBUTTONUP: FTracking = false; return;
+    // Someone else took the mouse (a drag the press started): the press is no longer ours.
+    case WM_CAPTURECHANGED: FTracking = false; break;
     case WM_MOUSEWHEEL: {
         TWMMouseWheel wheel(m);
         int step = FColumns > 0 ? RowsPerColumn() : 3;
