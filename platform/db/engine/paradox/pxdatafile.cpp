@@ -308,8 +308,15 @@ int TPxDataFile::Locate(std::int64_t pos, int& slot) const {
 }
 
 const std::uint8_t* TPxDataFile::CachedRecord(std::int64_t pos) const {
-    if (pos >= FAheadStart && pos - FAheadStart < FAheadRecords)
-        return FAhead.data() + static_cast<std::size_t>(pos - FAheadStart) * static_cast<std::size_t>(RecordSize());
+    if (pos >= FAheadStart && pos - FAheadStart < FAheadRecords) {
+        // The run's blocks in turn from the one found last: scans step one record at a time.
+        std::size_t k = std::min(FAheadHint, FAheadFirsts.size() - 1);
+        while (pos < FAheadFirsts[k]) --k;
+        while (k + 1 < FAheadFirsts.size() && pos >= FAheadFirsts[k + 1]) ++k;
+        FAheadHint = k;
+        return FAheadBlocks.data() + k * static_cast<std::size_t>(FHeader.BlockSize()) + pxBlockHeaderSize +
+               static_cast<std::size_t>(pos - FAheadFirsts[k]) * static_cast<std::size_t>(RecordSize());
+    }
     if (pos < 0 || pos >= FRecordCount || FCached.empty() || FCachedNumber == 0) return nullptr;
     int slot = 0;
     const TBlock& b = FChain[static_cast<std::size_t>(Locate(pos, slot))];
@@ -335,7 +342,8 @@ const std::uint8_t* TPxDataFile::ReadAhead(std::int64_t pos) {
                      "a data block");
         i = j;
     }
-    FAhead.clear();
+    FAheadFirsts.clear();
+    std::int64_t at = pos - slot;
     for (int i = first; i < end; ++i) {
         const TBlock& b = FChain[static_cast<std::size_t>(i)];
         const std::uint8_t* block = FAheadBlocks.data() + static_cast<std::size_t>(i - first) * bs;
@@ -345,11 +353,13 @@ const std::uint8_t* TPxDataFile::ReadAhead(std::int64_t pos) {
                                   std::to_string(add) + ")");
         if (add / RecordSize() + 1 < b.Count)
             PxCorrupt(Path(), BlockName(b.Number) + " holds fewer records than when the table was read");
-        FAhead.insert(FAhead.end(), block + pxBlockHeaderSize, block + pxBlockHeaderSize + static_cast<std::size_t>(b.Count) * rs);
+        FAheadFirsts.push_back(at);
+        at += b.Count;
     }
     FAheadStart = pos - slot;
-    FAheadRecords = static_cast<std::int64_t>(FAhead.size() / rs);
-    return FAhead.data() + static_cast<std::size_t>(pos - FAheadStart) * rs;
+    FAheadRecords = at - FAheadStart;
+    FAheadHint = 0;
+    return FAheadBlocks.data() + pxBlockHeaderSize + static_cast<std::size_t>(slot) * rs;
 }
 
 void TPxDataFile::Read(std::int64_t pos, std::uint8_t* out) {

@@ -202,10 +202,12 @@ private:
     std::vector<std::uint8_t> FCached;
     mutable int FLocateHint = -1;                  // chain index Locate found last, -1 none
     mutable std::int64_t FLocateHintStart = 0;     // its first position
-    // Records of consecutive chain blocks read ahead: FAheadRecords of them from position
-    // FAheadStart, contiguous. Any change to the file's blocks or chain drops them.
-    std::vector<std::uint8_t> FAhead;
-    std::vector<std::uint8_t> FAheadBlocks;        // the blocks as read
+    // Consecutive chain blocks read ahead, as read: FAheadRecords records from position
+    // FAheadStart, block k's first at FAheadFirsts[k]. Any change to the file's blocks or
+    // chain drops them.
+    std::vector<std::uint8_t> FAheadBlocks;
+    std::vector<std::int64_t> FAheadFirsts;
+    mutable std::size_t FAheadHint = 0;            // the block CachedRecord found last
     std::int64_t FAheadStart = 0;
     std::int64_t FAheadRecords = 0;
 };
