@@ -185,7 +185,7 @@ void BM_Sqlite(benchmark::State& state) {
 void BM_SqliteFolder(benchmark::State& state) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    RegisterTableModule(db);
+    RegisterTableModule(db, Fixture().Tables);
     AttachFolderTable(db, Fixture().Tables, "t");
     RunSqlite(state, db);
     sqlite3_close(db);

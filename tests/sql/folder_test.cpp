@@ -309,6 +309,35 @@ TEST_F(FolderTest, TheTablesCannotBeChangedThroughSql) {
     EXPECT_EQ(q.Fields()[0]->AsInteger(), 9);
 }
 
+TEST_F(FolderTest, SqlReachesTheTableFilesOfItsFolderOnly) {
+    // A table file outside the folder, which a statement names by its path.
+    TTempFolder elsewhere;
+    auto t = NewEngineTable("DBASE");
+    t->Create(elsewhere.Path() + "/secret.dbf", {Field("PIN", 'N', 4)}, {}, {});
+    TDatabase db(nullptr);
+    db.SetDriverName("STANDARD");
+    db.Params()->Add("PATH=" + Folder->Path());
+    db.SetDatabaseName(Folder->Path());
+    const std::vector<std::string> paths = {elsewhere.Path() + "/secret.dbf", Folder->Path() + "/../secret.dbf",
+                                            Folder->Path() + "/sub/../../" + "secret.dbf"};
+    for (const std::string& path : paths) {
+        try {
+            db.Execute("CREATE VIRTUAL TABLE peek USING zorva_table('" + path + "')");
+            ADD_FAILURE() << path;
+        } catch (const ESQLError& e) {
+            EXPECT_EQ(e.EngineMessage(), "Table file '" + path + "' is not in the folder of this database");
+        }
+    }
+    // The folder's own files still can be named so, by any spelling of the folder.
+    db.Execute("CREATE VIRTUAL TABLE mine USING zorva_table('" + Folder->Path() + "/./orders.dbf')");
+    TQuery q(nullptr);
+    q.SetDatabaseName(Folder->Path());
+    q.SQL()->SetText("SELECT count(*) FROM mine");
+    q.Open();
+    EXPECT_EQ(q.Database(), &db);
+    EXPECT_EQ(q.Fields()[0]->AsInteger(), 60);
+}
+
 TEST_F(FolderTest, ADamagedTableFileIsReportedWithTheEnginesMessage) {
     TTempFolder other;
     std::FILE* f = std::fopen((other.Path() + "/broken.dbf").c_str(), "w");

@@ -106,7 +106,16 @@ std::string Dequote(std::string s) {
     return s;
 }
 
-int Connect(sqlite3* db, void*, int argc, const char* const* argv, sqlite3_vtab** out, char** err) {
+// A folder as the file system names it: links and dots resolved, no trailing slash.
+std::string CanonicalFolder(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::weakly_canonical(folder.empty() ? "." : folder, ec);
+    std::string name = ec ? folder : p.string();
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    return name;
+}
+
+int Connect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** out, char** err) {
     if (argc < 4) {
         *err = sqlite3_mprintf("%s needs the path of a table file", kModuleName);
         return SQLITE_ERROR;
@@ -114,6 +123,15 @@ int Connect(sqlite3* db, void*, int argc, const char* const* argv, sqlite3_vtab*
     auto vtab = std::make_unique<TTableVTab>();
     try {
         std::string path = Dequote(argv[3]);
+        // SQL names tables of the connection's folder only, whatever path a statement gives.
+        const auto& folder = *static_cast<const std::string*>(aux);
+        const std::filesystem::path file(path);
+        const std::string name = file.filename().string();
+        if (name.empty() || name == "." || name == ".." || CanonicalFolder(file.parent_path().string()) != folder) {
+            *err = sqlite3_mprintf("Table file '%s' is not in the folder of this database", path.c_str());
+            return SQLITE_ERROR;
+        }
+        sqlite3_vtab_config(db, SQLITE_VTAB_DIRECTONLY);
         vtab->Table = NewEngineTable(ExtractFileExt(path));
         TEngineOpenOptions options;
         options.OpenMode = dbiREADONLY;
@@ -473,7 +491,11 @@ std::string FindTableFile(const std::string& folder, const std::string& name) {
 
 } // namespace
 
-void RegisterTableModule(sqlite3* db) { sqlite3_create_module_v2(db, kModuleName, &kModule, nullptr, nullptr); }
+void RegisterTableModule(sqlite3* db, const std::string& folder) {
+    auto* aux = new std::string(CanonicalFolder(folder));
+    // SQLite frees `aux` with the module, also when the registration fails.
+    sqlite3_create_module_v2(db, kModuleName, &kModule, aux, [](void* p) { delete static_cast<std::string*>(p); });
+}
 
 bool AttachFolderTable(sqlite3* db, const std::string& folder, const std::string& name) {
     std::string path = FindTableFile(folder, name);

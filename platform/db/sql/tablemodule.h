@@ -19,8 +19,10 @@ struct sqlite3;
 
 namespace vcl {
 
-// Makes the module known to `db`.
-void RegisterTableModule(sqlite3* db);
+// Makes the module known to `db`, for the table files of `folder`: a virtual table made
+// with another path (CREATE VIRTUAL TABLE ... USING zorva_table('/elsewhere/x.dbf')) is
+// refused, and none can be used from a trigger or view of a database file.
+void RegisterTableModule(sqlite3* db, const std::string& folder);
 // Creates the virtual table `name` on `db` when `folder` holds a table file by that name
 // (the exact file name, else a case-insensitive match, with or without the extension of a
 // registered engine). Returns false when there is none.

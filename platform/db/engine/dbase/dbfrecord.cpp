@@ -92,6 +92,9 @@ std::string FormatFixed(double value, int decimals) {
     return out;
 }
 
+// Powers of ten a double holds exactly, for numbers of up to 15 digits.
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 // Eight bytes at a time for the blank runs and ASCII checks of text and numbers.
 constexpr std::uint64_t kEightBlanks = 0x2020202020202020ull;
 constexpr std::uint64_t kEightHighBits = 0x8080808080808080ull;
@@ -164,7 +167,6 @@ bool ParseRightAligned(const std::uint8_t* p, std::int32_t length, double& v) {
 // optional point among them, at most 15 digits, read from the end. Gives what ParseDecimal
 // gives for them (the same digits over the same power of ten); false for anything else.
 bool ParseFromRight(const std::uint8_t* p, std::int32_t length, double& v) {
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     std::int32_t i = length;
     std::int64_t n = 0, scale = 1;
     int digits = 0, decimals = -1;
@@ -186,7 +188,7 @@ bool ParseFromRight(const std::uint8_t* p, std::int32_t length, double& v) {
     if (negative) --i;
     if (!AllBlanks(p, i)) return false;
     double m = static_cast<double>(n);
-    if (decimals > 0) m /= kPowers[decimals];
+    if (decimals > 0) m /= kPowersOfTen[decimals];
     v = negative ? -m : m;
     return true;
 }
@@ -196,7 +198,6 @@ bool ParseFromRight(const std::uint8_t* p, std::int32_t length, double& v) {
 // power of ten up to 10^15 are exact doubles, so one division rounds as strtod would.
 // False for anything else, which strtod reads.
 bool ParseDecimal(const std::uint8_t* p, const std::uint8_t* end, double& v) {
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     while (end - p >= 8 && Load64(p) == kEightBlanks) p += 8;
     while (p < end && *p == ' ') ++p;
     bool negative = p < end && *p == '-';
@@ -218,7 +219,7 @@ bool ParseDecimal(const std::uint8_t* p, const std::uint8_t* end, double& v) {
     while (p < end && *p == ' ') ++p;
     if (p < end && *p != 0) return false;
     double m = static_cast<double>(n);
-    if (decimals > 0) m /= kPowers[decimals];
+    if (decimals > 0) m /= kPowersOfTen[decimals];
     v = negative ? -m : m;
     return true;
 }
