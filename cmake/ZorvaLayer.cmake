@@ -16,7 +16,10 @@ function(zorva_layer name)
   endforeach()
   add_library(${name} SHARED ${sources})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/platform")
-  target_compile_options(${name} PRIVATE -Wall -Wextra -Werror=return-type ${ZORVA_WARNING_FIXES})
+  # Calls inside a library bind to its own functions (no detour through the PLT, and
+  # inlining within a unit): nothing replaces a layer's functions at load time.
+  target_compile_options(${name} PRIVATE -Wall -Wextra -Werror=return-type -fno-semantic-interposition
+                         ${ZORVA_WARNING_FIXES})
   target_link_libraries(${name} PUBLIC ${L_DEPS})
 endfunction()
 

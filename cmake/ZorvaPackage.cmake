@@ -63,7 +63,7 @@ extern \"C\" __attribute__((visibility(\"default\"))) const char* zorva_package_
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/platform")
   # The package's tests include its unit headers by their own names ("fd_form.h").
   target_include_directories(${name} INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}")
-  target_compile_options(${name} PRIVATE -Wall -Wextra -Werror=return-type -fno-gnu-unique)
+  target_compile_options(${name} PRIVATE -Wall -Wextra -Werror=return-type -fno-gnu-unique ${ZORVA_WARNING_FIXES})
   target_link_libraries(${name} PUBLIC zorva_design ${P_LIBS})
   set(entries ${P_RESOURCES})
   list(LENGTH P_FORMS nforms)

@@ -206,6 +206,10 @@ TEST_F(FolderTest, QueriesGiveTheRowsOfTheSameDataInSqlite) {
         "SELECT CITY, count(*) AS n, sum(CREDIT) AS total FROM customer GROUP BY CITY ORDER BY CITY",
         "SELECT NAME, NOTES, VIP FROM customer WHERE NOTES IS NOT NULL ORDER BY ID",
         "SELECT o.PLACED, count(*) FROM orders o WHERE o.CUSTID IN (1, 3, 5) GROUP BY o.PLACED ORDER BY 1",
+        // Rows where the WHERE clause stops at its first column and rows that need more.
+        "SELECT ID, CITY, NAME FROM customer WHERE CREDIT > 100 OR CITY = 'Bergen' ORDER BY ID",
+        "SELECT c.ID, (SELECT count(*) FROM orders o WHERE o.CUSTID = c.ID AND o.AMOUNT > c.CREDIT / 100) "
+        "FROM customer c ORDER BY c.ID",
     };
     const std::string reference = Folder->Path() + "/reference.sqlite";
     for (const char* sql : queries) {
@@ -303,6 +307,35 @@ TEST_F(FolderTest, TheTablesCannotBeChangedThroughSql) {
     q.Open();
     EXPECT_EQ(q.Database(), &db);
     EXPECT_EQ(q.Fields()[0]->AsInteger(), 9);
+}
+
+TEST_F(FolderTest, SqlReachesTheTableFilesOfItsFolderOnly) {
+    // A table file outside the folder, which a statement names by its path.
+    TTempFolder elsewhere;
+    auto t = NewEngineTable("DBASE");
+    t->Create(elsewhere.Path() + "/secret.dbf", {Field("PIN", 'N', 4)}, {}, {});
+    TDatabase db(nullptr);
+    db.SetDriverName("STANDARD");
+    db.Params()->Add("PATH=" + Folder->Path());
+    db.SetDatabaseName(Folder->Path());
+    const std::vector<std::string> paths = {elsewhere.Path() + "/secret.dbf", Folder->Path() + "/../secret.dbf",
+                                            Folder->Path() + "/sub/../../" + "secret.dbf"};
+    for (const std::string& path : paths) {
+        try {
+            db.Execute("CREATE VIRTUAL TABLE peek USING zorva_table('" + path + "')");
+            ADD_FAILURE() << path;
+        } catch (const ESQLError& e) {
+            EXPECT_EQ(e.EngineMessage(), "Table file '" + path + "' is not in the folder of this database");
+        }
+    }
+    // The folder's own files still can be named so, by any spelling of the folder.
+    db.Execute("CREATE VIRTUAL TABLE mine USING zorva_table('" + Folder->Path() + "/./orders.dbf')");
+    TQuery q(nullptr);
+    q.SetDatabaseName(Folder->Path());
+    q.SQL()->SetText("SELECT count(*) FROM mine");
+    q.Open();
+    EXPECT_EQ(q.Database(), &db);
+    EXPECT_EQ(q.Fields()[0]->AsInteger(), 60);
 }
 
 TEST_F(FolderTest, ADamagedTableFileIsReportedWithTheEnginesMessage) {

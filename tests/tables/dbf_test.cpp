@@ -254,6 +254,78 @@ TEST_F(DbfTest, WritesFollowTheHeaderLayout) {
     EXPECT_EQ(dbt.substr(520, 4), "memo");
 }
 
+// Number and text fields as other writers leave them in the file: padded with blanks or
+// NULs, signed, with or without decimals, wider than a double holds exactly, or damaged.
+TEST_F(DbfTest, FieldBytesOfOtherWritersReadAsTheyMean) {
+    // What the file holds decides, not the declared decimals: both ways read alike.
+    for (int decimals : {4, 0}) {
+        SCOPED_TRACE(std::to_string(decimals) + " decimals declared");
+        std::string path = FDir / ("BYTES" + std::to_string(decimals) + ".DBF");
+        {
+            dbase::TDbfTable t;
+            t.Create(path, {Field("N", 'N', 18, decimals), Field("C", 'C', 18)}, {}, {});
+            t.Open(path, Exclusive());
+            Rec r(t.Fields());
+            t.AppendRecord(r.Num("N", 1).Str("C", "x").Data(), r.Slots());
+        }
+        struct Case {
+            std::string Bytes;  // the 18 bytes of the field, as stored
+            bool Null;
+            double Number;      // of N, or the text C reads as (in Text)
+            std::string Text;
+        };
+        const std::vector<Case> numbers = {
+            {"                42", false, 42, ""},
+            {"               -42", false, -42, ""},
+            {"          12345678", false, 12345678, ""},
+            {"         -12345678", false, -12345678, ""},
+            {"        1234567890", false, 1234567890, ""},
+            {"      1234567.8912", false, 1234567.8912, ""},
+            {"           -0.0005", false, -0.0005, ""},
+            {"              .25", false, 0.25, ""},
+            {"12              ", false, 12, ""},
+            {std::string("7.5") + std::string(15, '\0'), false, 7.5, ""},
+            {"  9007199254740993", false, 9007199254740992, ""},   // past 2^53: rounded as strtod does
+            {"        1.5e3     ", false, 1500, ""},
+            {"              1 2", false, 1, ""},
+            {"                 -", true, 0, ""},
+            {"              - 5", true, 0, ""},
+            {"        **********", true, 0, ""},
+            {"                  ", true, 0, ""},
+            {std::string(18, '\0'), true, 0, ""},
+        };
+        const std::vector<Case> texts = {
+            {"Smith             ", false, 0, "Smith"},
+            {"  leading and in  ", false, 0, "  leading and in"},
+            {std::string("nul") + std::string(15, '\0'), false, 0, "nul"},
+            {"exactly eighteen!!", false, 0, "exactly eighteen!!"},
+            {std::string("caf\xE9") + std::string(14, ' '), false, 0, "caf\xC3\xA9"},
+            {"                  ", true, 0, ""},
+        };
+        std::string original = ReadFile(path);
+        const size_t record = 32 + 2 * 32 + 1;
+        for (size_t i = 0; i < std::max(numbers.size(), texts.size()); ++i) {
+            const Case& n = numbers[std::min(i, numbers.size() - 1)];
+            const Case& c = texts[std::min(i, texts.size() - 1)];
+            std::string bytes = original;
+            bytes.replace(record + 1, 18, n.Bytes.substr(0, 18) + std::string(18 - std::min<size_t>(18, n.Bytes.size()), ' '));
+            bytes.replace(record + 19, 18, c.Bytes);
+            WriteFile(path, bytes);
+            dbase::TDbfTable t;
+            t.Open(path, Shared());
+            Rec r(t.Fields());
+            t.ReadRecord(1, r.Data(), r.Slots());
+            SCOPED_TRACE("N [" + n.Bytes + "], C [" + c.Bytes + "]");
+            EXPECT_EQ(r.IsNull("N"), n.Null);
+            if (!n.Null) {
+                EXPECT_EQ(r.GetNum("N"), n.Number);
+            }
+            EXPECT_EQ(r.IsNull("C"), c.Null);
+            EXPECT_EQ(r.GetStr("C"), c.Text);
+        }
+    }
+}
+
 TEST_F(DbfTest, DriverRegistryMakesDbaseTables) {
     auto t = NewEngineTable(".DBF");
     std::string path = FDir / "reg.dbf";

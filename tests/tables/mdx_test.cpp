@@ -415,8 +415,14 @@ TEST(MdxKeys, NumericKeysAreBcdThatOrdersLikeTheNumbers) {
     EXPECT_EQ(k, std::string("\x37\x15\x12\x34\x50\0\0\0\0\0\0\0", 12));
     EXPECT_EQ(NumericKey(-0.05), std::string("\x33\x85\x50\0\0\0\0\0\0\0\0\0", 12));
     EXPECT_EQ(NumericKey(0), std::string("\x34\x01\0\0\0\0\0\0\0\0\0\0", 12));
+    // Whole numbers: the digits without trailing zeros, the exponent their count.
+    EXPECT_EQ(NumericKey(1200), std::string("\x38\x09\x12\0\0\0\0\0\0\0\0\0", 12));
+    EXPECT_EQ(NumericKey(-7), std::string("\x35\x85\x70\0\0\0\0\0\0\0\0\0", 12));
+    EXPECT_EQ(NumericKey(999999999999999), std::string("\x43\x3D\x99\x99\x99\x99\x99\x99\x99\x90\0\0", 12));
+    EXPECT_EQ(NumericKey(1e15), std::string("\x44\x05\x10\0\0\0\0\0\0\0\0\0", 12));
     EXPECT_DOUBLE_EQ(dbase::NumericKeyValue(reinterpret_cast<const std::uint8_t*>(k.data())), 123.45);
-    std::vector<double> values = {-1e9, -123.45, -1, -0.5, -0.05, 0, 0.001, 0.5, 1, 9.99, 10, 123.45, 123.5, 1e12};
+    std::vector<double> values = {-1e15, -999999999999999, -1e9, -1200, -123.45, -7, -1, -0.5, -0.05, 0, 0.001, 0.5, 1,
+                                  9.99, 10, 11, 100, 123.45, 123.5, 1200, 1e12, 999999999999999, 1e15};
     for (size_t i = 0; i < values.size(); ++i)
         for (size_t j = 0; j < values.size(); ++j) {
             std::string a = NumericKey(values[i]), b = NumericKey(values[j]);

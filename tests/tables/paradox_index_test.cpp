@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 
@@ -172,6 +175,11 @@ TEST(ParadoxIndex, InsertsInsideABlockAdjustTheTreesInPlaceInsteadOfReplacingThe
         TPxTable t;
         t.Open(path, pxtest::Exclusive());
         t.AddIndex({"ByName", {"Name"}, true});
+    }
+    {
+        // Shared: others read the trees, so every change keeps them up to date.
+        TPxTable t;
+        t.Open(path);
         const std::string px = PxFindCompanion(path, "PX"), y = PxFindCompanion(path, "YG0");
         // In key order (appends), then into the middle of the existing blocks.
         std::vector<int> ids;
@@ -232,6 +240,82 @@ TEST(ParadoxIndex, InsertsInsideABlockAdjustTheTreesInPlaceInsteadOfReplacingThe
     std::vector<std::string> names = TableOrder(t, byName, 1);
     EXPECT_EQ(names.size(), 700u);
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+}
+
+TEST(ParadoxIndex, AnExclusiveOpenBuildsItsTreesOnceAtFlushAndClose) {
+    pxtest::TempDir dir, crash;
+    const std::string path = dir.File("ORDERS.DB");
+    TPxTable::Create(path, {{"Id", 'I'}, {"Name", 'A', 20}}, 1);
+    auto bytes = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto flagSet = [&] { return bytes(path)[0x4F] != 0; };
+    auto name = [](int id) { return "n" + std::to_string((id * 7919) % 10007); };
+    {
+        TPxTable t;
+        t.Open(path, pxtest::Exclusive());
+        t.AddIndex({"ByName", {"Name"}, true});
+    }
+    const std::string px = PxFindCompanion(path, "PX"), y = PxFindCompanion(path, "YG0");
+    std::mt19937 rng(3);
+    std::vector<int> ids(1500);
+    for (int i = 0; i < 1500; ++i) ids[static_cast<std::size_t>(i)] = i * 3 + 1;
+    std::shuffle(ids.begin(), ids.end(), rng);
+    {
+        TPxTable t;
+        t.Open(path, pxtest::Exclusive());
+        const std::string pxBefore = bytes(px), yBefore = bytes(y);
+        for (std::size_t i = 0; i < 1000; ++i) pxtest::Insert(t, {ids[i], name(ids[i])});
+        // The trees wait; the flag says so, and searches go through the data blocks meanwhile.
+        EXPECT_EQ(bytes(px), pxBefore);
+        EXPECT_EQ(bytes(y), yBefore);
+        EXPECT_TRUE(flagSet());
+        for (std::size_t i = 0; i < 1000; i += 97) {
+            EXPECT_EQ(Int(t.Get(t.Read(0, t.Find(0, {ids[i]}, true)), 0)), ids[i]);
+            EXPECT_GE(t.Find(1, {name(ids[i])}, true), 0);
+        }
+        // A crash now: the files as they are.
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            std::filesystem::copy_file(entry.path(), crash.File(entry.path().filename().string()));
+        t.Flush();
+        EXPECT_FALSE(flagSet());
+        for (std::size_t i = 1000; i < 1500; ++i) pxtest::Insert(t, {ids[i], name(ids[i])});
+        EXPECT_TRUE(flagSet());
+    }
+    EXPECT_FALSE(flagSet());
+    auto check = [&](const std::string& table, std::size_t records) {
+        TPxDataFile db;
+        db.Open(table, false, false);
+        TPxIndexFile pxTree;
+        pxTree.Open(PxFindCompanion(table, "PX"), db, 1);
+        EXPECT_TRUE(pxTree.Matches(db));
+        TPxDataFile x;
+        x.Open(PxFindCompanion(table, "XG0"), false, true);
+        TPxIndexFile yTree;
+        yTree.Open(PxFindCompanion(table, "YG0"), x, x.Header().KeyFields);
+        EXPECT_TRUE(yTree.Matches(x));
+        TPxTable t;
+        t.Open(table, pxtest::ReadOnly());
+        EXPECT_EQ(t.RecordCount(), static_cast<std::int64_t>(records));
+        for (std::size_t i = 0; i < records; i += 7) {
+            EXPECT_EQ(Int(t.Get(t.Read(0, t.Find(0, {ids[i]}, true)), 0)), ids[i]);
+            EXPECT_GE(t.Find(1, {name(ids[i])}, true), 0);
+        }
+    };
+    {
+        SCOPED_TRACE("closed");
+        check(path, 1500);
+    }
+    {
+        // A writable open rebuilds what the crash left behind.
+        SCOPED_TRACE("after the crash");
+        const std::string copy = crash.File("ORDERS.DB");
+        TPxTable t;
+        t.Open(copy);
+        t.Close();
+        check(copy, 1000);
+    }
 }
 
 TEST(ParadoxIndex, AStaleOrMissingIndexIsRebuiltFromTheTableOnAWritableOpen) {

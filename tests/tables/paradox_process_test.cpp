@@ -137,36 +137,41 @@ TEST(ParadoxProcess, ARecordLockedInAnotherProcessCannotBeLockedHere) {
 }
 
 TEST(ParadoxProcess, EveryRecordPostedBeforeTheWriterIsKilledIsThere) {
-    pxtest::TempDir dir;
-    const std::string path = MakeTable(dir);
-    {
-        TPxTable t;
-        t.Open(path, pxtest::Exclusive());
-        t.AddIndex({"", {"Name"}, false});
-    }
-    int fd = -1;
-    pid_t pid = Fork(fd, [&](int report) {
+    // Shared writers keep the indexes up to date with every record; an exclusive one lets
+    // the trees wait until it closes, so its crash leaves them to be rebuilt.
+    for (bool exclusive : {false, true}) {
+        SCOPED_TRACE(exclusive ? "exclusive writer" : "shared writer");
+        pxtest::TempDir dir;
+        const std::string path = MakeTable(dir);
+        {
+            TPxTable t;
+            t.Open(path, pxtest::Exclusive());
+            t.AddIndex({"", {"Name"}, false});
+        }
+        int fd = -1;
+        pid_t pid = Fork(fd, [&](int report) {
+            TPxTable t;
+            t.Open(path, exclusive ? pxtest::Exclusive() : TPxOpenOptions{});
+            for (int i = 0;; ++i) {
+                pxtest::Insert(t, {(i * 7919) % 100000, "n" + std::to_string(i), std::string(300 + i, 'm')});
+                Report(report);
+            }
+        });
+        int posted = 0;
+        while (posted < 150 && AwaitReport(fd)) ++posted;
+        Finish(pid, fd);
+        ASSERT_EQ(posted, 150);
+
         TPxTable t;
         t.Open(path);
-        for (int i = 0;; ++i) {
-            pxtest::Insert(t, {(i * 7919) % 100000, "n" + std::to_string(i), std::string(300 + i, 'm')});
-            Report(report);
+        ASSERT_GE(t.RecordCount(), posted);
+        for (int i = 0; i < posted; ++i) {
+            std::int64_t pos = t.Find(0, {(i * 7919) % 100000}, true);
+            ASSERT_GE(pos, 0) << i;
+            TPxRecord r = t.Read(0, pos);
+            EXPECT_EQ(pxtest::Text(t.Get(r, 1)), "n" + std::to_string(i));
+            EXPECT_EQ(pxtest::Text(t.Get(r, 2)).size(), static_cast<std::size_t>(300 + i));
+            EXPECT_GE(t.Find(1, {"n" + std::to_string(i)}, true), 0) << i;
         }
-    });
-    int posted = 0;
-    while (posted < 150 && AwaitReport(fd)) ++posted;
-    Finish(pid, fd);
-    ASSERT_EQ(posted, 150);
-
-    TPxTable t;
-    t.Open(path);
-    ASSERT_GE(t.RecordCount(), posted);
-    for (int i = 0; i < posted; ++i) {
-        std::int64_t pos = t.Find(0, {(i * 7919) % 100000}, true);
-        ASSERT_GE(pos, 0) << i;
-        TPxRecord r = t.Read(0, pos);
-        EXPECT_EQ(pxtest::Text(t.Get(r, 1)), "n" + std::to_string(i));
-        EXPECT_EQ(pxtest::Text(t.Get(r, 2)).size(), static_cast<std::size_t>(300 + i));
-        EXPECT_GE(t.Find(1, {"n" + std::to_string(i)}, true), 0) << i;
     }
 }

@@ -431,7 +431,8 @@ bool TDataSet::GetNextRecord() {
         ++FRecordCount;
     } else {
         // Full: the first record leaves the window.
-        std::rotate(FBuffers.begin(), FBuffers.begin() + 1, FBuffers.begin() + window + 1);
+        if (window == 1) std::swap(FBuffers[0], FBuffers[1]);
+        else std::rotate(FBuffers.begin(), FBuffers.begin() + 1, FBuffers.begin() + window + 1);
         if (FActiveRecord > 0) --FActiveRecord;
         ScrollLinks(1);
     }
@@ -1087,6 +1088,7 @@ void TDataSet::DataEvent(TDataEvent event, std::intptr_t info) {
             return;
         }
     }
+    if (FDataSources.empty()) return;
     std::vector<TDataSource*> sources = FDataSources;
     for (TDataSource* ds : sources)
         if (std::find(FDataSources.begin(), FDataSources.end(), ds) != FDataSources.end()) ds->DataEvent(event, info);

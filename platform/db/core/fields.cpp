@@ -371,7 +371,15 @@ void TFloatField::SetAsFloat(double v) {
     });
 }
 
-Integer TFloatField::AsInteger() const { return static_cast<Integer>(Round(AsFloat())); }
+Integer TFloatField::AsInteger() const {
+    double v = AsFloat();
+    // Whole numbers (what integer columns of number fields hold) need no rounding.
+    if (v >= INT32_MIN && v <= INT32_MAX) {
+        auto whole = static_cast<Integer>(v);
+        if (whole == v) return whole;
+    }
+    return static_cast<Integer>(Round(v));
+}
 
 std::string TFloatField::AsString() const { return IsNull() ? std::string() : FloatToStr(AsFloat()); }
 

@@ -82,6 +82,14 @@ std::vector<std::string> EngineDriverNames() {
     return names;
 }
 
+bool TEngineTable::ReadField(std::int32_t recNo, int field, std::uint8_t* buffer, const TFieldSlot& slot) {
+    if (field < 0 || field >= static_cast<int>(Fields().size()))
+        DBIError(DBIERR_INVALIDPARAM, "Table '" + FileName() + "' has no field " + std::to_string(field));
+    std::vector<TFieldSlot> slots(static_cast<size_t>(field) + 1);
+    slots.back() = slot;
+    return ReadRecord(recNo, buffer, slots);
+}
+
 std::int32_t LayoutEngineRecord(const std::vector<TEngineFieldDesc>& fields, std::vector<TFieldSlot>& slots) {
     slots.clear();
     std::int32_t offset = 0;

@@ -243,6 +243,10 @@ public:
     // Decodes record `recNo` into `buffer`; returns whether it is deleted. Raises
     // DBIERR_RECNOTFOUND for a number outside 1..PhysicalRecordCount().
     virtual bool ReadRecord(std::int32_t recNo, std::uint8_t* buffer, std::span<const TFieldSlot> slots) = 0;
+    // Decodes only field `field` (index into Fields()) of record `recNo` into `slot` of
+    // `buffer`, as ReadRecord would with every other slot ftUnknown; returns whether the
+    // record is deleted. For callers that want a value or two of each record.
+    virtual bool ReadField(std::int32_t recNo, int field, std::uint8_t* buffer, const TFieldSlot& slot);
     // The bytes of blob field `field` (index into Fields()) of record `recNo`.
     virtual std::string ReadBlob(std::int32_t recNo, int field) = 0;
     // Writes a new record from `buffer` and returns its number. `blobs` holds, per field,

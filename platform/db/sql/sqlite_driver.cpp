@@ -248,7 +248,7 @@ public:
         }
         sqlite3_extended_result_codes(FDb, 1);
         if (busyTimeoutMs > 0) sqlite3_busy_timeout(FDb, busyTimeoutMs);
-        if (!FFolder.empty()) RegisterTableModule(FDb);
+        if (!FFolder.empty()) RegisterTableModule(FDb, FFolder);
     }
     ~TSqliteConnection() override { sqlite3_close_v2(FDb); }
 

@@ -76,8 +76,12 @@ struct TTableCursor : sqlite3_vtab_cursor {
     TEngineIndexCursor* Index = nullptr;  // Cursor, when it walks an index
     std::optional<TEngineKey> Stop;       // the key range ends here
     bool StopInclusive = true;
+    // The current record's values, decoded one column at a time as SQLite asks for them:
+    // a row the WHERE clause rejects early costs only the columns it looked at.
     std::vector<std::uint8_t> Record;
-    bool Loaded = false;
+    std::vector<std::uint32_t> DecodedRow;  // per column: the Row its slot was decoded for
+    std::uint32_t Row = 0;                  // changes with every record the cursor reaches
+    std::int32_t RecNo = 0;
     bool AtEnd = true;
 };
 
@@ -102,7 +106,16 @@ std::string Dequote(std::string s) {
     return s;
 }
 
-int Connect(sqlite3* db, void*, int argc, const char* const* argv, sqlite3_vtab** out, char** err) {
+// A folder as the file system names it: links and dots resolved, no trailing slash.
+std::string CanonicalFolder(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::weakly_canonical(folder.empty() ? "." : folder, ec);
+    std::string name = ec ? folder : p.string();
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    return name;
+}
+
+int Connect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** out, char** err) {
     if (argc < 4) {
         *err = sqlite3_mprintf("%s needs the path of a table file", kModuleName);
         return SQLITE_ERROR;
@@ -110,6 +123,15 @@ int Connect(sqlite3* db, void*, int argc, const char* const* argv, sqlite3_vtab*
     auto vtab = std::make_unique<TTableVTab>();
     try {
         std::string path = Dequote(argv[3]);
+        // SQL names tables of the connection's folder only, whatever path a statement gives.
+        const auto& folder = *static_cast<const std::string*>(aux);
+        const std::filesystem::path file(path);
+        const std::string name = file.filename().string();
+        if (name.empty() || name == "." || name == ".." || CanonicalFolder(file.parent_path().string()) != folder) {
+            *err = sqlite3_mprintf("Table file '%s' is not in the folder of this database", path.c_str());
+            return SQLITE_ERROR;
+        }
+        sqlite3_vtab_config(db, SQLITE_VTAB_DIRECTONLY);
         vtab->Table = NewEngineTable(ExtractFileExt(path));
         TEngineOpenOptions options;
         options.OpenMode = dbiREADONLY;
@@ -201,6 +223,7 @@ int BestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
 int Open(sqlite3_vtab* v, sqlite3_vtab_cursor** out) {
     auto cur = std::make_unique<TTableCursor>();
     cur->Record.assign(static_cast<size_t>(VTab(v).RecordSize), 0);
+    cur->DecodedRow.assign(VTab(v).Slots.size(), 0);
     *out = cur.release();
     return SQLITE_OK;
 }
@@ -270,16 +293,23 @@ bool PutKeyValue(const TFieldSlot& s, sqlite3_value* value, bool forRange, std::
     }
 }
 
+// The cursor reached a record (or the end): no column of it is decoded yet.
+void Reached(TTableCursor& cur) {
+    cur.RecNo = cur.AtEnd ? 0 : cur.Cursor->RecNo();
+    if (++cur.Row == 0) {  // wrapped: forget every column explicitly
+        std::fill(cur.DecodedRow.begin(), cur.DecodedRow.end(), 0);
+        cur.Row = 1;
+    }
+}
+
 void Advance(TTableCursor& cur) {
-    cur.Loaded = false;
     if (!cur.Cursor->Next()) {
         cur.AtEnd = true;
-        return;
-    }
-    if (cur.Stop) {
+    } else if (cur.Stop) {
         int cmp = cur.Index->CompareKeys(cur.Index->Key(), *cur.Stop);
         if (cmp > 0 || (cmp == 0 && !cur.StopInclusive)) cur.AtEnd = true;
     }
+    Reached(cur);
 }
 
 int Filter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sqlite3_value** argv) {
@@ -290,7 +320,7 @@ int Filter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sql
         cur.Index = nullptr;
         cur.Stop.reset();
         cur.AtEnd = false;
-        cur.Loaded = false;
+        cur.RecNo = 0;
         int index = (idxNum & 0xFFFF) - 1;
         int flags = idxNum >> 16;
         if (index >= 0 && idxStr) {
@@ -328,12 +358,11 @@ int Filter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sql
                     TEngineSeekMode mode = (flags & bfLowerGT) ? skAfter : skNearest;
                     if (!cur.Index->Seek(*first, mode)) {
                         cur.AtEnd = true;
-                        return SQLITE_OK;
-                    }
-                    if (cur.Stop) {
+                    } else if (cur.Stop) {
                         int cmp = cur.Index->CompareKeys(cur.Index->Key(), *cur.Stop);
                         if (cmp > 0 || (cmp == 0 && !cur.StopInclusive)) cur.AtEnd = true;
                     }
+                    Reached(cur);
                     return SQLITE_OK;
                 }
                 cur.Cursor->First();
@@ -361,12 +390,13 @@ int Column(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int column) {
     TTableCursor& cur = Cur(c);
     TTableVTab& t = VTab(c->pVtab);
     return Guard(c->pVtab, [&] {
-        std::int32_t recNo = cur.Cursor->RecNo();
-        if (!cur.Loaded) {
-            t.Table->ReadRecord(recNo, cur.Record.data(), t.Slots);
-            cur.Loaded = true;
+        const std::int32_t recNo = cur.RecNo;
+        const auto c = static_cast<size_t>(column);
+        const TFieldSlot& s = t.Slots[c];
+        if (cur.DecodedRow[c] != cur.Row) {
+            t.Table->ReadField(recNo, column, cur.Record.data(), s);
+            cur.DecodedRow[c] = cur.Row;
         }
-        const TFieldSlot& s = t.Slots[static_cast<size_t>(column)];
         const std::uint8_t* rec = cur.Record.data();
         if (record::IsNull(rec, s)) {
             sqlite3_result_null(ctx);
@@ -394,7 +424,7 @@ int Column(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int column) {
             break;
         default:
             if (IsStringType(s.DataType)) {
-                text(record::Text(rec, s));
+                sqlite3_result_text(ctx, record::Text(rec, s), -1, SQLITE_TRANSIENT);
             } else {
                 std::string bytes = t.Table->ReadBlob(recNo, column);
                 if (IsTextMemo(s.DataType)) text(bytes);
@@ -407,7 +437,7 @@ int Column(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int column) {
 }
 
 int Rowid(sqlite3_vtab_cursor* c, sqlite3_int64* rowid) {
-    *rowid = Cur(c).Cursor->RecNo();
+    *rowid = Cur(c).RecNo;
     return SQLITE_OK;
 }
 
@@ -461,7 +491,11 @@ std::string FindTableFile(const std::string& folder, const std::string& name) {
 
 } // namespace
 
-void RegisterTableModule(sqlite3* db) { sqlite3_create_module_v2(db, kModuleName, &kModule, nullptr, nullptr); }
+void RegisterTableModule(sqlite3* db, const std::string& folder) {
+    auto* aux = new std::string(CanonicalFolder(folder));
+    // SQLite frees `aux` with the module, also when the registration fails.
+    sqlite3_create_module_v2(db, kModuleName, &kModule, aux, [](void* p) { delete static_cast<std::string*>(p); });
+}
 
 bool AttachFolderTable(sqlite3* db, const std::string& folder, const std::string& name) {
     std::string path = FindTableFile(folder, name);

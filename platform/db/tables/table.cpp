@@ -391,6 +391,10 @@ void TTable::InternalGotoBookmark(Int64 bookmark) {
     auto recNo = static_cast<std::int32_t>(bookmark);
     FSeqNo = -1;
     FAtEnd = false;
+    if (FCursorOnBookmark && FCursor->RecNo() == recNo) {
+        FCursorOnBookmark = false;
+        return;
+    }
     if (FCursor->GotoRecord(recNo)) return;
     TEngineTable& table = *FHandle->Table;
     if (recNo < 1 || recNo > table.PhysicalRecordCount() || table.IsDeleted(recNo))

@@ -248,6 +248,7 @@ private:
     std::vector<TFieldSlot> FUpdateSlots;         // the same without the engine's read-only fields
     bool FSlotsReady = false;
     bool FAtEnd = false;                          // which crack the cursor is on
+    bool FCursorOnBookmark = false;               // a seek put the cursor where GotoBookmark goes
     mutable Int64 FSeqNo = -1;                    // position of the cursor in the order, -1 unknown
     std::int32_t FLockedRecord = 0;
     std::array<TKeyBuffer, kiCount> FKeys;

@@ -233,7 +233,15 @@ bool TTable::SeekAndGo(const TEngineKey& key, TEngineSeekMode mode) {
     if (!FIndexCursor->Seek(key, mode)) return false;
     if (BeforeRange(*FIndexCursor) || AfterRange(*FIndexCursor)) return false;
     FAtEnd = false;
-    GotoBookmark(TBookmark(FIndexCursor->RecNo()));
+    // The cursor is on the record already: GotoBookmark need not look for it again.
+    FCursorOnBookmark = true;
+    try {
+        GotoBookmark(TBookmark(FIndexCursor->RecNo()));
+    } catch (...) {
+        FCursorOnBookmark = false;
+        throw;
+    }
+    FCursorOnBookmark = false;
     return true;
 }
 

@@ -267,6 +267,9 @@ void TDbfTable::ReopenAfterReplace() {
     FIndexDirty = false;
     FIndexSuspect = false;
     FCodec = std::make_unique<TDbfCodec>(FStructure, FCodePage, FPath);
+    FCheckedSlots.clear();
+    FDecodePlan.clear();
+    FFieldSteps.clear();
     FCacheCount = 0;
     FLocks.clear();
     FDateTouched = true;

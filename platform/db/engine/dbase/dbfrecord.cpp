@@ -92,25 +92,135 @@ std::string FormatFixed(double value, int decimals) {
     return out;
 }
 
-// Numbers written as whole numbers ("-42", "7.00"), with up to 15 digits: exact without
-// strtod. False for anything else, which strtod reads.
-bool ParseWhole(char* b, double& v, char*& end) {
-    char* p = b;
-    bool negative = *p == '-';
-    if (negative) ++p;
-    long long n = 0;
-    int digits = 0;
-    for (; *p >= '0' && *p <= '9'; ++p, ++digits) n = n * 10 + (*p - '0');
-    if (digits == 0 || digits > 15) return false;
-    if (*p == '.') {
-        ++p;
-        while (*p == '0') ++p;
+// Powers of ten a double holds exactly, for numbers of up to 15 digits.
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// Eight bytes at a time for the blank runs and ASCII checks of text and numbers.
+constexpr std::uint64_t kEightBlanks = 0x2020202020202020ull;
+constexpr std::uint64_t kEightHighBits = 0x8080808080808080ull;
+inline std::uint64_t Load64(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// Whether `p[0..n)` holds only blanks: whole words, then a half, a quarter and a byte.
+inline bool AllBlanks(const std::uint8_t* p, std::int32_t n) {
+    for (; n >= 8; n -= 8)
+        if (Load64(p + n - 8) != kEightBlanks) return false;
+    if (n >= 4) {
+        std::uint32_t w;
+        std::memcpy(&w, p + n - 4, 4);
+        if (w != 0x20202020u) return false;
+        n -= 4;
     }
-    char* stop = p;
-    while (*p == ' ') ++p;
-    if (*p != 0) return false;
+    if (n >= 2) {
+        std::uint16_t w;
+        std::memcpy(&w, p + n - 2, 2);
+        if (w != 0x2020u) return false;
+        n -= 2;
+    }
+    return n == 0 || p[0] == ' ';
+}
+
+// The length of `p[0..n)` without its trailing blanks and NULs.
+inline std::int32_t TrimmedLength(const std::uint8_t* p, std::int32_t n) {
+    while (n >= 8) {
+        std::uint64_t other = Load64(p + n - 8) ^ kEightBlanks;  // non-zero bytes are not blanks
+        if (other == 0) {
+            n -= 8;
+            continue;
+        }
+        std::int32_t last = 7 - __builtin_clzll(other) / 8;  // little-endian: byte 7 is the last one
+        if (p[n - 8 + last] != 0) return n - 8 + last + 1;
+        break;
+    }
+    while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == 0)) --n;
+    return n;
+}
+
+// Whole numbers of at most eight digits, right-aligned after blanks (and a '-'), as xBase
+// writes integers: the last eight bytes converted at once. False for anything else.
+bool ParseRightAligned(const std::uint8_t* p, std::int32_t length, double& v) {
+    if (length < 8 || p[length - 1] < '0' || p[length - 1] > '9') return false;
+    const std::uint8_t* tail = p + length - 8;
+    std::uint64_t digits = Load64(tail) ^ 0x3030303030303030ull;  // digit bytes become 0..9
+    std::uint64_t other = (((digits & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull) | digits) & kEightHighBits;
+    int count = other == 0 ? 8 : __builtin_clzll(other) / 8;  // trailing digit bytes
+    bool negative = false;
+    // Before the digits: blanks, with a '-' right before them.
+    std::int32_t lead = length - count;
+    if (lead > 0 && p[lead - 1] == '-') {
+        negative = true;
+        --lead;
+    }
+    if (!AllBlanks(p, lead)) return false;
+    if (count < 8) digits &= ~0ull << (8 * (8 - count));  // the bytes before become leading zeros
+    digits = ((digits & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
+    digits = ((digits & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    auto n = static_cast<std::uint32_t>(((digits & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32);
     v = negative ? -static_cast<double>(n) : static_cast<double>(n);
-    end = stop;
+    return true;
+}
+
+// Numbers right-aligned after blanks, as xBase writes them: an optional '-', digits with an
+// optional point among them, at most 15 digits, read from the end. Gives what ParseDecimal
+// gives for them (the same digits over the same power of ten); false for anything else.
+bool ParseFromRight(const std::uint8_t* p, std::int32_t length, double& v) {
+    std::int32_t i = length;
+    std::int64_t n = 0, scale = 1;
+    int digits = 0, decimals = -1;
+    while (i > 0) {
+        const std::uint8_t c = p[i - 1];
+        if (c >= '0' && c <= '9') {
+            if (++digits > 15) return false;
+            n += (c - '0') * scale;
+            scale *= 10;
+        } else if (c == '.' && decimals < 0) {
+            decimals = digits;
+        } else {
+            break;
+        }
+        --i;
+    }
+    if (digits == 0) return false;
+    bool negative = i > 0 && p[i - 1] == '-';
+    if (negative) --i;
+    if (!AllBlanks(p, i)) return false;
+    double m = static_cast<double>(n);
+    if (decimals > 0) m /= kPowersOfTen[decimals];
+    v = negative ? -m : m;
+    return true;
+}
+
+// Numbers as xBase writes them: blanks, an optional '-', at most 15 digits with an optional
+// point among them, then blanks (or the NULs some writers pad with). Such a number and a
+// power of ten up to 10^15 are exact doubles, so one division rounds as strtod would.
+// False for anything else, which strtod reads.
+bool ParseDecimal(const std::uint8_t* p, const std::uint8_t* end, double& v) {
+    while (end - p >= 8 && Load64(p) == kEightBlanks) p += 8;
+    while (p < end && *p == ' ') ++p;
+    bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    std::int64_t n = 0;
+    int digits = 0, decimals = -1;
+    for (; p < end; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            if (++digits > 15) return false;
+            n = n * 10 + (*p - '0');
+            if (decimals >= 0) ++decimals;
+        } else if (*p == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0) return false;
+    while (p < end && *p == ' ') ++p;
+    if (p < end && *p != 0) return false;
+    double m = static_cast<double>(n);
+    if (decimals > 0) m /= kPowersOfTen[decimals];
+    v = negative ? -m : m;
     return true;
 }
 
@@ -177,17 +287,18 @@ void TDbfCodec::CheckSlots(std::span<const TFieldSlot> slots) const {
     if (slots.size() > FDescs.size())
         DBIError(DBIERR_INVALIDPARAM, "Table '" + FFileName + "' has " + std::to_string(FDescs.size()) +
                                           " fields, not " + std::to_string(slots.size()));
-    for (size_t i = 0; i < slots.size(); ++i) {
-        const TFieldSlot& s = slots[i];
-        const TEngineFieldDesc& d = FDescs[i];
-        if (s.DataType == ftUnknown) continue;
-        if (s.DataType != d.DataType)
-            DBIError(DBIERR_INVALIDPARAM, "Field " + d.Name + " of table '" + FFileName + "' is read as " +
-                                              TypeInfo<TFieldType>()->EnumName(d.DataType) + ", not as " +
-                                              TypeInfo<TFieldType>()->EnumName(s.DataType));
-        if ((d.DataType == ftString || d.DataType == ftBytes || d.DataType == ftVarBytes) && s.Size < 1)
-            DBIError(DBIERR_INVALIDPARAM, "Field " + d.Name + " of table '" + FFileName + "' needs a slot size");
-    }
+    for (size_t i = 0; i < slots.size(); ++i) CheckSlot(static_cast<int>(i), slots[i]);
+}
+
+void TDbfCodec::CheckSlot(int field, const TFieldSlot& s) const {
+    const TEngineFieldDesc& d = FDescs[static_cast<size_t>(field)];
+    if (s.DataType == ftUnknown) return;
+    if (s.DataType != d.DataType)
+        DBIError(DBIERR_INVALIDPARAM, "Field " + d.Name + " of table '" + FFileName + "' is read as " +
+                                          TypeInfo<TFieldType>()->EnumName(d.DataType) + ", not as " +
+                                          TypeInfo<TFieldType>()->EnumName(s.DataType));
+    if ((d.DataType == ftString || d.DataType == ftBytes || d.DataType == ftVarBytes) && s.Size < 1)
+        DBIError(DBIERR_INVALIDPARAM, "Field " + d.Name + " of table '" + FFileName + "' needs a slot size");
 }
 
 bool TDbfCodec::NullBit(const std::uint8_t* rec, int bit) const {
@@ -202,6 +313,73 @@ void TDbfCodec::Decode(const std::uint8_t* rec, std::uint8_t* buffer, std::span<
         if (s.DataType == ftUnknown) continue;
         DecodeField(FStructure.Fields[static_cast<size_t>(FNative[i])], rec, buffer, s);
     }
+}
+
+std::vector<TDbfCodec::TDecodeStep> TDbfCodec::Plan(std::span<const TFieldSlot> slots) const {
+    std::vector<TDecodeStep> plan;
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (slots[i].DataType != ftUnknown) plan.push_back(MakeStep(static_cast<int>(i), slots[i]));
+    return plan;
+}
+
+namespace {
+// The short ways of a plan's steps; false when the field needs DecodeField.
+bool DecodeFast(const TDbfCodec::TDecodeStep& step, const std::uint8_t* rec, std::uint8_t* buffer) {
+    const TFieldSlot& s = step.Slot;
+    const std::uint8_t* p = rec + step.Field->Offset;
+    switch (step.Kind) {
+    case TDbfCodec::TDecodeStep::Text: {
+        std::int32_t n = TrimmedLength(p, step.Field->Length);
+        std::int32_t ascii = 0;
+        while (n - ascii >= 8 && (Load64(p + ascii) & kEightHighBits) == 0) ascii += 8;
+        while (ascii < n && p[ascii] < 0x80) ++ascii;
+        if (ascii != n || n > s.Size) return false;
+        std::uint8_t* out = buffer + s.Offset;
+        std::memcpy(out, p, static_cast<size_t>(n));
+        std::memset(out + n, 0, static_cast<size_t>(s.DataSize - n));
+        record::SetNull(buffer, s, n == 0);
+        return true;
+    }
+    case TDbfCodec::TDecodeStep::Number: {
+        double v;
+        const std::int32_t length = step.Field->Length;
+        if (!(step.Field->Decimals == 0 && ParseRightAligned(p, length, v)) && !ParseFromRight(p, length, v) &&
+            !ParseDecimal(p, p + length, v))
+            return false;
+        record::Put<double>(buffer, s, v);
+        record::SetNull(buffer, s, false);
+        return true;
+    }
+    case TDbfCodec::TDecodeStep::Other: break;
+    }
+    return false;
+}
+} // namespace
+
+TDbfCodec::TDecodeStep TDbfCodec::MakeStep(int field, const TFieldSlot& s) const {
+    TDecodeStep step;
+    step.Field = &FStructure.Fields[static_cast<size_t>(FNative[static_cast<size_t>(field)])];
+    step.Slot = s;
+    // Fields without null flags in the common types take the short way.
+    if (step.Field->NullBit < 0 || FStructure.NullFlagsField < 0) {
+        if (step.Field->Type == 'C' && s.DataType == ftString) step.Kind = TDecodeStep::Text;
+        else if (step.Field->Type == 'N' || step.Field->Type == 'F') step.Kind = TDecodeStep::Number;
+    }
+    return step;
+}
+
+void TDbfCodec::Decode(const std::uint8_t* rec, std::uint8_t* buffer, const std::vector<TDecodeStep>& plan) const {
+    for (const TDecodeStep& step : plan)
+        if (!DecodeFast(step, rec, buffer)) DecodeField(*step.Field, rec, buffer, step.Slot);
+}
+
+TDbfCodec::TDecodeStep TDbfCodec::StepFor(int field, const TFieldSlot& slot) const {
+    CheckSlot(field, slot);
+    return MakeStep(field, slot);
+}
+
+void TDbfCodec::Decode(const std::uint8_t* rec, std::uint8_t* buffer, const TDecodeStep& step) const {
+    if (!DecodeFast(step, rec, buffer)) DecodeField(*step.Field, rec, buffer, step.Slot);
 }
 
 void TDbfCodec::DecodeField(const TDbfField& f, const std::uint8_t* rec, std::uint8_t* buffer, const TFieldSlot& s) const {
@@ -231,18 +409,24 @@ void TDbfCodec::DecodeField(const TDbfField& f, const std::uint8_t* rec, std::ui
             setNull(false);
             return;
         }
-        if (f.Type == 'C')
+        if (f.Type == 'C') {
+            while (n >= 8 && Load64(p + n - 8) == kEightBlanks) n -= 8;
             while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == 0)) --n;
-        std::memset(out, 0, static_cast<size_t>(s.DataSize));
+        }
         std::int32_t ascii = 0;
+        while (n - ascii >= 8 && (Load64(p + ascii) & kEightHighBits) == 0) ascii += 8;
         while (ascii < n && p[ascii] < 0x80) ++ascii;
+        size_t copied;
         if (ascii == n) {  // the same bytes in every code page and in UTF-8
-            std::memcpy(out, p, static_cast<size_t>(std::min(n, s.Size)));
+            copied = static_cast<size_t>(std::min(n, s.Size));
+            std::memcpy(out, p, copied);
         } else {
             std::string text;
             FCodePage.Decode(reinterpret_cast<const char*>(p), static_cast<size_t>(n), text);
-            std::memcpy(out, text.data(), utf8::CutAt(text, static_cast<size_t>(s.Size)));
+            copied = utf8::CutAt(text, static_cast<size_t>(s.Size));
+            std::memcpy(out, text.data(), copied);
         }
+        std::memset(out + copied, 0, static_cast<size_t>(s.DataSize) - copied);
         setNull(n == 0);
         return;
     }
@@ -258,6 +442,12 @@ void TDbfCodec::DecodeField(const TDbfField& f, const std::uint8_t* rec, std::ui
     }
     case 'N':
     case 'F': {
+        double v;
+        if (ParseDecimal(p, p + f.Length, v)) {
+            record::Put<double>(buffer, s, v);
+            setNull(false);
+            return;
+        }
         char text[40];
         std::int32_t n = std::min<std::int32_t>(f.Length, 39);
         std::memcpy(text, p, static_cast<size_t>(n));
@@ -265,8 +455,7 @@ void TDbfCodec::DecodeField(const TDbfField& f, const std::uint8_t* rec, std::ui
         char* b = text;
         while (*b == ' ') ++b;
         char* end = nullptr;
-        double v;
-        if (!ParseWhole(b, v, end)) v = std::strtod(b, &end);
+        v = std::strtod(b, &end);
         bool null = *b == 0 || *b == '*' || end == b || !std::isfinite(v);
         record::Put<double>(buffer, s, null ? 0.0 : v);
         setNull(null);

@@ -36,7 +36,21 @@ public:
 
     // Raises DBIERR_INVALIDPARAM when `slots` does not fit the fields.
     void CheckSlots(std::span<const TFieldSlot> slots) const;
+    // The same for the slot of field `field` alone.
+    void CheckSlot(int field, const TFieldSlot& slot) const;
     void Decode(const std::uint8_t* rec, std::uint8_t* buffer, std::span<const TFieldSlot> slots) const;
+    // Decode for one set of slots, worked out once: the steps of a scan that decodes
+    // record after record into the same layout. Valid while this codec lives.
+    struct TDecodeStep {
+        enum TKind : std::uint8_t { Text, Number, Other } Kind = Other;
+        const TDbfField* Field = nullptr;
+        TFieldSlot Slot;
+    };
+    std::vector<TDecodeStep> Plan(std::span<const TFieldSlot> slots) const;
+    // The step that decodes field `field` alone into `slot` (checked as CheckSlots checks it).
+    TDecodeStep StepFor(int field, const TFieldSlot& slot) const;
+    void Decode(const std::uint8_t* rec, std::uint8_t* buffer, const TDecodeStep& step) const;
+    void Decode(const std::uint8_t* rec, std::uint8_t* buffer, const std::vector<TDecodeStep>& plan) const;
     // Encodes the slots that are not ftUnknown into `rec` (other fields keep their bytes);
     // blob fields are left alone (SetBlobBlock). Raises DBIERR_MAXVALERR for values that do
     // not fit, naming the field and the file.
@@ -48,6 +62,7 @@ public:
     void SetBlobBlock(std::uint8_t* rec, int field, std::uint32_t block) const;
 
 private:
+    TDecodeStep MakeStep(int field, const TFieldSlot& slot) const;
     void DecodeField(const TDbfField& f, const std::uint8_t* rec, std::uint8_t* buffer, const TFieldSlot& s) const;
     void EncodeField(const TDbfField& f, const std::uint8_t* buffer, const TFieldSlot& s, std::uint8_t* rec) const;
     bool NullBit(const std::uint8_t* rec, int bit) const;

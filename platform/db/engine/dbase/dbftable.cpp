@@ -150,6 +150,9 @@ void TDbfTable::OpenFiles(const std::string& path, const TEngineOpenOptions& opt
     int codePage = CodePageOfDriver(FStructure.LanguageDriver);
     FCodePage = TCodePage(TCodePage::Supported(codePage) ? codePage : 0);
     FCodec = std::make_unique<TDbfCodec>(FStructure, FCodePage, FPath);
+    FCheckedSlots.clear();
+    FDecodePlan.clear();
+    FFieldSteps.clear();
     FWritableFormat = IsWritableFormat(FStructure);
     LayoutEngineRecord(FCodec->Descs(), FSlots);
     std::vector<TFieldSlot> slots;
@@ -318,11 +321,11 @@ std::int64_t TDbfTable::RecordOffset(std::int32_t recNo) const {
 
 // ---- reading ----
 
-const std::uint8_t* TDbfTable::NativeRecord(std::int32_t recNo) {
+const std::uint8_t* TDbfTable::ReadAhead(std::int32_t recNo) {
     CheckRecNo(recNo);
     const size_t len = FStructure.RecordLength;
     ++FStats.RecordReads;
-    if (recNo < FCacheFirst || recNo >= FCacheFirst + FCacheCount) {
+    {
         // Blocks only for runs of records: a read that continues the last block forwards
         // or backwards. Any other read takes the one record, so that index order and
         // look-ups do not read 64 KB per record.
@@ -363,11 +366,44 @@ std::int32_t TDbfTable::KnownRecordCount() const { return static_cast<std::int32
 
 bool TDbfTable::IsDeleted(std::int32_t recNo) { return NativeRecord(recNo)[0] == kRecordDeleted; }
 
+void TDbfTable::CheckSlots(std::span<const TFieldSlot> slots) {
+    auto same = [&] {
+        if (slots.size() != FCheckedSlots.size()) return false;
+        for (size_t i = 0; i < slots.size(); ++i) {
+            const TFieldSlot &a = slots[i], &b = FCheckedSlots[i];
+            if (a.DataType != b.DataType || a.Offset != b.Offset || a.DataSize != b.DataSize || a.Size != b.Size ||
+                a.NullOffset != b.NullOffset)
+                return false;
+        }
+        return true;
+    };
+    if (same()) return;
+    FCodec->CheckSlots(slots);
+    FDecodePlan = FCodec->Plan(slots);
+    FCheckedSlots.assign(slots.begin(), slots.end());
+}
+
 bool TDbfTable::ReadRecord(std::int32_t recNo, std::uint8_t* buffer, std::span<const TFieldSlot> slots) {
     CheckActive();
-    FCodec->CheckSlots(slots);
+    CheckSlots(slots);
     const std::uint8_t* rec = NativeRecord(recNo);
-    FCodec->Decode(rec, buffer, slots);
+    FCodec->Decode(rec, buffer, FDecodePlan);
+    return rec[0] == kRecordDeleted;
+}
+
+bool TDbfTable::ReadField(std::int32_t recNo, int field, std::uint8_t* buffer, const TFieldSlot& slot) {
+    CheckActive();
+    if (field < 0 || field >= static_cast<int>(FCodec->Descs().size()))
+        DBIError(DBIERR_INVALIDPARAM, "Table '" + FPath + "' has no field " + std::to_string(field));
+    const std::uint8_t* rec = NativeRecord(recNo);
+    if (slot.DataType == ftUnknown) return rec[0] == kRecordDeleted;
+    if (FFieldSteps.size() != FCodec->Descs().size()) FFieldSteps.assign(FCodec->Descs().size(), {});
+    TDbfCodec::TDecodeStep& step = FFieldSteps[static_cast<size_t>(field)];
+    const TFieldSlot& known = step.Slot;
+    if (!step.Field || known.DataType != slot.DataType || known.Offset != slot.Offset || known.DataSize != slot.DataSize ||
+        known.Size != slot.Size || known.NullOffset != slot.NullOffset)
+        step = FCodec->StepFor(field, slot);
+    FCodec->Decode(rec, buffer, step);
     return rec[0] == kRecordDeleted;
 }
 

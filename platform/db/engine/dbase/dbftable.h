@@ -13,8 +13,10 @@
 // every change and re-read the header, memo header and index headers under it; record
 // locks are byte-range locks of their own. Records are written before the header's
 // count, memos before the records that point to them, so a process killed between two
-// writes leaves every stored record readable. Pack, Empty and index changes write new
-// files and rename them over the old ones.
+// writes leaves every stored record readable. An exclusive open keeps its index changes
+// in the index's block cache until Flush, Close or the cache's need for room, with the
+// transaction mark set meanwhile. Pack, Empty and index changes write new files and rename
+// them over the old ones.
 
 #include <memory>
 #include <set>
@@ -54,6 +56,7 @@ public:
     std::int32_t PhysicalRecordCount() override;
     bool IsDeleted(std::int32_t recNo) override;
     bool ReadRecord(std::int32_t recNo, std::uint8_t* buffer, std::span<const TFieldSlot> slots) override;
+    bool ReadField(std::int32_t recNo, int field, std::uint8_t* buffer, const TFieldSlot& slot) override;
     std::string ReadBlob(std::int32_t recNo, int field) override;
     std::int32_t AppendRecord(const std::uint8_t* buffer, std::span<const TFieldSlot> slots,
                               std::span<const std::string* const> blobs = {}) override;
@@ -79,7 +82,14 @@ public:
     // Reads the record bytes; false when recNo is past the end.
     bool ReadNative(std::int32_t recNo, std::vector<std::uint8_t>& rec);
     // The record's bytes in the read-ahead cache, valid until the next read or write.
-    const std::uint8_t* NativeRecord(std::int32_t recNo);
+    const std::uint8_t* NativeRecord(std::int32_t recNo) {
+        // Records already read ahead exist: the cache is dropped whenever the count may shrink.
+        if (recNo >= FCacheFirst && recNo - FCacheFirst < FCacheCount) {
+            ++FStats.RecordReads;
+            return FCache.data() + static_cast<size_t>(recNo - FCacheFirst) * FStructure.RecordLength;
+        }
+        return ReadAhead(recNo);
+    }
     // Shared opens: drops the records read ahead and re-reads the record count, so that
     // what other processes wrote since becomes visible. No-op for exclusive opens.
     void Revalidate();
@@ -119,6 +129,10 @@ private:
     void RecoverIndex();
     void RefreshShared();
     std::int32_t ReadCount();
+    const std::uint8_t* ReadAhead(std::int32_t recNo);
+    // Raises DBIERR_INVALIDPARAM unless `slots` fits the fields; remembers the last slots
+    // that passed, so that a scan checks them once.
+    void CheckSlots(std::span<const TFieldSlot> slots);
     std::int64_t RecordOffset(std::int32_t recNo) const;
     void WriteNative(std::int32_t recNo, const std::uint8_t* rec, bool append);
     void WriteHeaderCount();
@@ -154,6 +168,9 @@ private:
     std::vector<TXBaseField> FExprFields;          // the same, for key expressions
     std::vector<std::uint8_t> FKeyBuffer[2];       // decoded records for key evaluation
     std::set<std::int32_t> FLocks;
+    std::vector<TFieldSlot> FCheckedSlots;        // the slots CheckSlots passed last
+    std::vector<TDbfCodec::TDecodeStep> FDecodePlan;  // how ReadRecord decodes into them
+    std::vector<TDbfCodec::TDecodeStep> FFieldSteps;  // ReadField's, by field (for the slot they hold)
     mutable TEngineStats FStats;
     std::string FIndexProblem;                     // why the index cannot be used, empty when it can
     // Records read ahead, FCacheCount of them from FCacheFirst. Shared opens drop them at

@@ -312,30 +312,58 @@ std::vector<std::uint8_t> TMdxFile::ReadNode(const TMdxTag& tag, std::uint32_t p
 }
 
 void TMdxFile::WriteNode(std::uint32_t page, const std::vector<std::uint8_t>& block) {
+    if (FDeferHeaders) {
+        CacheNode(page, block, true);
+        return;
+    }
     FFile.WriteAt(static_cast<std::int64_t>(page) * kMdxPage, block.data(), block.size());
     ++FStats.IndexPageWrites;
     CacheNode(page, block);
+}
+
+void TMdxFile::WriteDirtyNodes() {
+    std::vector<TNode*> dirty;
+    for (TNode& n : FNodes)
+        if (n.Dirty) dirty.push_back(&n);
+    // In file order, so that the writes run along the file.
+    std::sort(dirty.begin(), dirty.end(), [](const TNode* a, const TNode* b) { return a->Page < b->Page; });
+    for (TNode* n : dirty) {
+        FFile.WriteAt(static_cast<std::int64_t>(n->Page) * kMdxPage, n->Block.data(), n->Block.size());
+        ++FStats.IndexPageWrites;
+        n->Dirty = false;
+    }
 }
 
 const std::vector<std::uint8_t>* TMdxFile::CachedNode(std::uint32_t page) const {
     auto it = FNodeIndex.find(page);
     if (it == FNodeIndex.end()) return nullptr;
     FNodes.splice(FNodes.begin(), FNodes, it->second);
-    return &it->second->second;
+    return &it->second->Block;
 }
 
-void TMdxFile::CacheNode(std::uint32_t page, const std::vector<std::uint8_t>& block) const {
+void TMdxFile::CacheNode(std::uint32_t page, const std::vector<std::uint8_t>& block, bool dirty) const {
     auto it = FNodeIndex.find(page);
     if (it != FNodeIndex.end()) {
-        it->second->second = block;
+        it->second->Block = block;
+        it->second->Dirty = it->second->Dirty || dirty;
         FNodes.splice(FNodes.begin(), FNodes, it->second);
         return;
     }
     if (FNodes.size() >= kNodeCacheBlocks) {
-        FNodeIndex.erase(FNodes.back().first);
-        FNodes.pop_back();
+        TNode& old = FNodes.back();
+        if (old.Dirty) {
+            FFile.WriteAt(static_cast<std::int64_t>(old.Page) * kMdxPage, old.Block.data(), old.Block.size());
+            ++FStats.IndexPageWrites;
+        }
+        FNodeIndex.erase(old.Page);
+        // The evicted block's buffer takes the new one, without a new allocation.
+        old.Page = page;
+        old.Block = block;
+        old.Dirty = dirty;
+        FNodes.splice(FNodes.begin(), FNodes, std::prev(FNodes.end()));
+    } else {
+        FNodes.push_front(TNode{page, block, dirty});
     }
-    FNodes.emplace_front(page, block);
     FNodeIndex[page] = FNodes.begin();
 }
 
@@ -743,7 +771,10 @@ std::uint32_t TMdxFile::AllocateBlock(TMdxTag& tag) {
     if (FFirstFree != 0) {
         page = FFirstFree;
         std::uint8_t head[8];
-        FFile.ReadAt(static_cast<std::int64_t>(page) * kMdxPage, head, sizeof head, DBIERR_INDEXCORRUPT);
+        if (const std::vector<std::uint8_t>* cached = CachedNode(page))  // it may not be written yet
+            std::memcpy(head, cached->data(), sizeof head);
+        else
+            FFile.ReadAt(static_cast<std::int64_t>(page) * kMdxPage, head, sizeof head, DBIERR_INDEXCORRUPT);
         std::uint32_t next = Get32(head + 4);
         if (next != 0 && (next < kHeaderPages || next >= FPageCount || next == page))
             Corrupt("free page " + std::to_string(page) + " links to page " + std::to_string(next));
@@ -792,6 +823,7 @@ void TMdxFile::TreeChanged(TMdxTag& tag) {
 }
 
 void TMdxFile::WritePending() {
+    WriteDirtyNodes();
     if (!FHeadersPending) return;
     for (TMdxTag& tag : FTags) WriteTagHeader(tag);
     FHeadersPending = false;

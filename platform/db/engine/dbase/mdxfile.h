@@ -122,9 +122,10 @@ public:
     void Refresh();
     void Sync() { FFile.Sync(); }
     // Exclusive opens: the tag headers that inserts and removals change (root, leaves,
-    // serial) are written by WritePending, not with every change. Whoever defers keeps
-    // the table's transaction mark set until WritePending has run, so a crash in between
-    // leads to a rebuild.
+    // serial) and the changed tree blocks are written by WritePending (blocks also when
+    // the cache lets them go), not with every change. Whoever defers keeps the table's
+    // transaction mark set until WritePending has run, so a crash in between leads to a
+    // rebuild.
     void SetHeadersDeferred(bool deferred) { FDeferHeaders = deferred; }
     void WritePending();
     // Overwrites this file in place with the bytes of the index file at `path` (written by
@@ -167,8 +168,10 @@ private:
     std::vector<std::uint8_t> ReadNode(const TMdxTag& tag, std::uint32_t page) const;
     void WriteNode(std::uint32_t page, const std::vector<std::uint8_t>& block);
     const std::vector<std::uint8_t>* CachedNode(std::uint32_t page) const;
-    void CacheNode(std::uint32_t page, const std::vector<std::uint8_t>& block) const;
+    void CacheNode(std::uint32_t page, const std::vector<std::uint8_t>& block, bool dirty = false) const;
+    // Forgets the cached blocks, changed ones too (shared opens only, which have none).
     void DropNodes();
+    void WriteDirtyNodes();
     std::uint32_t ChildAt(const TMdxTag& tag, const TMdxPath::Level& level, int index) const;
     void Descend(const TMdxTag& tag, TMdxPath& path, std::uint32_t page, bool leftmost);
     bool StepForward(const TMdxTag& tag, TMdxPath& path);
@@ -184,7 +187,7 @@ private:
     void WriteFileHeader();
     void WriteTagHeader(TMdxTag& tag);
 
-    TEngineFile FFile;
+    mutable TEngineFile FFile;  // the cache writes back changed blocks it lets go
     TEngineStats& FStats;
     std::vector<TXBaseField> FFields;
     TCodePage FCodePage;
@@ -198,10 +201,15 @@ private:
     std::uint64_t FGeneration = 0;
     bool FDeferHeaders = false;
     bool FHeadersPending = false;
-    // Blocks as last read or written (writes go through), most recent first. Refresh
-    // drops them, so a shared open keeps them only while it holds the table lock.
-    static constexpr size_t kNodeCacheBlocks = 1024;
-    using TNode = std::pair<std::uint32_t, std::vector<std::uint8_t>>;
+    // Blocks as last read or written, most recent first; changed ones of exclusive opens
+    // wait for WritePending or their eviction. Refresh drops them, so a shared open keeps
+    // them only while it holds the table lock.
+    static constexpr size_t kNodeCacheBlocks = 2048;  // 2 MB, as much as SQLite caches by default
+    struct TNode {
+        std::uint32_t Page = 0;
+        std::vector<std::uint8_t> Block;
+        bool Dirty = false;
+    };
     mutable std::list<TNode> FNodes;
     mutable std::unordered_map<std::uint32_t, std::list<TNode>::iterator> FNodeIndex;
 };

@@ -1,5 +1,6 @@
 #include "db/engine/dbase/mdxkey.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -34,18 +35,6 @@ Decimal Unpack(const std::uint8_t* key) {
     return d;
 }
 
-// Magnitudes of two non-zero decimals.
-int CompareMagnitude(const Decimal& a, const Decimal& b) {
-    if (a.Exponent != b.Exponent) return a.Exponent < b.Exponent ? -1 : 1;
-    int n = std::max(a.Count, b.Count);
-    for (int i = 0; i < n; ++i) {
-        int x = i < a.Count ? a.Digits[i] : 0;
-        int y = i < b.Count ? b.Digits[i] : 0;
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return 0;
-}
-
 double ReadDouble(const std::uint8_t* p) {
     std::uint64_t bits = 0;
     for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];
@@ -62,6 +51,23 @@ std::string NumericKey(double value) {
     if (!std::isfinite(value) || value == 0) {
         k[0] = kExponentBias;
         k[1] = 0x01;
+        return key;
+    }
+    // Whole numbers below 10^15 are their own fifteen significant digits.
+    if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+        auto whole = static_cast<std::uint64_t>(std::fabs(value));
+        char digits[16];
+        int n = 0;
+        for (std::uint64_t v = whole; v > 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+        std::reverse(digits, digits + n);
+        int kept = n;
+        while (kept > 0 && digits[kept - 1] == '0') --kept;
+        k[0] = static_cast<std::uint8_t>(kExponentBias + n);
+        k[1] = static_cast<std::uint8_t>((kept << 2) | 0x01 | (value < 0 ? 0x80 : 0));
+        for (int i = 0; i < kept; ++i) {
+            auto d = static_cast<std::uint8_t>(digits[i] - '0');
+            k[2 + i / 2] |= (i % 2 == 0) ? static_cast<std::uint8_t>(d << 4) : d;
+        }
         return key;
     }
     // Fifteen significant digits: what a double holds exactly enough for xBase numbers.
@@ -113,16 +119,35 @@ std::int32_t DateKeyDays(const std::uint8_t* key) {
 int CompareKeys(char type, const std::uint8_t* a, const std::uint8_t* b, std::int32_t length) {
     switch (type) {
     case 'N': {
-        Decimal x = Unpack(a), y = Unpack(b);
-        bool xz = x.Count == 0, yz = y.Count == 0;
-        if (xz || yz) {
-            int sx = xz ? 0 : (x.Negative ? -1 : 1);
-            int sy = yz ? 0 : (y.Negative ? -1 : 1);
+        // Straight from the packed digits: sign, exponent, then digit by digit.
+        auto digitAt = [](const std::uint8_t* key, int i) {
+            std::uint8_t byte = key[2 + i / 2];
+            return (i % 2 == 0) ? (byte >> 4) : (byte & 0x0F);
+        };
+        auto significant = [&](const std::uint8_t* key) {
+            int n = std::min((key[1] & 0x7C) >> 2, kMaxDigits);
+            while (n > 0 && digitAt(key, n - 1) == 0) --n;
+            return n;
+        };
+        const int na = significant(a), nb = significant(b);
+        const bool negA = (a[1] & 0x80) != 0, negB = (b[1] & 0x80) != 0;
+        if (na == 0 || nb == 0) {
+            int sx = na == 0 ? 0 : (negA ? -1 : 1);
+            int sy = nb == 0 ? 0 : (negB ? -1 : 1);
             return sx < sy ? -1 : sx > sy ? 1 : 0;
         }
-        if (x.Negative != y.Negative) return x.Negative ? -1 : 1;
-        int m = CompareMagnitude(x, y);
-        return x.Negative ? -m : m;
+        if (negA != negB) return negA ? -1 : 1;
+        int m = 0;
+        if (a[0] != b[0]) {
+            m = a[0] < b[0] ? -1 : 1;
+        } else {
+            for (int i = 0, n = std::max(na, nb); i < n && m == 0; ++i) {
+                int x = i < na ? digitAt(a, i) : 0;
+                int y = i < nb ? digitAt(b, i) : 0;
+                if (x != y) m = x < y ? -1 : 1;
+            }
+        }
+        return negA ? -m : m;
     }
     case 'D': {
         double x = ReadDouble(a), y = ReadDouble(b);

@@ -23,6 +23,9 @@ int CompareBytes(const std::uint8_t* a, const std::uint8_t* b, int n, bool fold)
 
 std::string BlockName(int number) { return "block " + std::to_string(number); }
 
+// How much of the chain one read ahead takes.
+constexpr std::size_t kReadAheadBytes = 64 * 1024;
+
 } // namespace
 
 int TPxKeyComparer::Compare(const std::uint8_t* a, const std::uint8_t* b, int bytes) const {
@@ -101,10 +104,12 @@ void TPxDataFile::Create(const std::string& path, TPxHeader header) {
 }
 
 void TPxDataFile::Close() {
+    DropReadAhead();
     FFile.Close();
     FChain.clear();
     FFirst.clear();
-    FStart.clear();
+    FCounts.Assign(std::vector<TBlock>{});
+    FLocateHint = -1;
     FFree.clear();
     FCachedNumber = 0;
     FRecordCount = 0;
@@ -126,6 +131,7 @@ void TPxDataFile::ReadHeader() {
 }
 
 void TPxDataFile::WalkChain() {
+    DropReadAhead();
     FChain.clear();
     FFirst.clear();
     FCachedNumber = 0;
@@ -192,7 +198,7 @@ int TPxDataFile::ChainIndexOf(std::uint16_t number) const {
 
 std::int64_t TPxDataFile::LowerBoundIn(int index, const std::uint8_t* key, int bytes) {
     const TBlock& b = FChain[static_cast<std::size_t>(index)];
-    if (b.Count == 0) return FStart[static_cast<std::size_t>(index)];
+    if (b.Count == 0) return FCounts.Start(index);
     LoadBlock(b.Number);
     int l = 0, h = b.Count;
     while (l < h) {
@@ -202,19 +208,25 @@ std::int64_t TPxDataFile::LowerBoundIn(int index, const std::uint8_t* key, int b
         else
             h = m;
     }
-    return FStart[static_cast<std::size_t>(index)] + l;
+    return FCounts.Start(index) + l;
 }
 
 void TPxDataFile::RebuildStarts() {
+    DropReadAhead();
+    FLocateHint = -1;
     FIndexOf.assign(static_cast<std::size_t>(FHeader.FileBlocks) + 1, -1);
     for (std::size_t i = 0; i < FChain.size(); ++i) FIndexOf[FChain[i].Number] = static_cast<int>(i);
-    FStart.resize(FChain.size());
+    FCounts.Assign(FChain);
     std::int64_t total = 0;
-    for (std::size_t i = 0; i < FChain.size(); ++i) {
-        FStart[i] = total;
-        total += FChain[i].Count;
-    }
+    for (const TBlock& b : FChain) total += b.Count;
     FRecordCount = total;
+}
+
+void TPxDataFile::CountChanged(int index, int delta) {
+    DropReadAhead();
+    FLocateHint = -1;
+    FCounts.Add(index, delta);
+    FRecordCount += delta;
 }
 
 std::vector<std::uint8_t> TPxDataFile::ReadBlock(std::uint16_t number, const char* what) {
@@ -224,7 +236,9 @@ std::vector<std::uint8_t> TPxDataFile::ReadBlock(std::uint16_t number, const cha
 
 void TPxDataFile::LoadBlock(std::uint16_t number) {
     if (FCachedNumber == number && !FCached.empty()) return;
-    FCached = ReadBlock(number, "a data block");
+    FCachedNumber = 0;
+    FCached.resize(static_cast<std::size_t>(FHeader.BlockSize()));
+    FFile.ReadAt(FHeader.BlockOffset(number), FCached.data(), FCached.size(), "a data block");
     FCachedNumber = number;
     const int rs = FHeader.RecordSize;
     int add = PxBlockAddSize(FCached.data());
@@ -235,13 +249,29 @@ void TPxDataFile::LoadBlock(std::uint16_t number) {
     }
 }
 
+void TPxDataFile::WriteCachedBlock(int records) {
+    DropReadAhead();
+    // One write from the record count word to the last record: the bytes after it are
+    // the same in memory and in the file.
+    const std::size_t to = pxBlockHeaderSize + static_cast<std::size_t>(records) * static_cast<std::size_t>(RecordSize());
+    try {
+        FFile.WriteAt(FHeader.BlockOffset(FCachedNumber) + 4, FCached.data() + 4, to - 4);
+    } catch (...) {
+        FCachedNumber = 0;
+        FCached.clear();
+        throw;
+    }
+}
+
 void TPxDataFile::StoreBlock(std::uint16_t number, const std::vector<std::uint8_t>& block) {
+    DropReadAhead();
     FFile.WriteAt(FHeader.BlockOffset(number), block.data(), block.size());
     FCached = block;
     FCachedNumber = number;
 }
 
 void TPxDataFile::SetLink(std::uint16_t number, int which, std::uint16_t value) {
+    DropReadAhead();
     std::uint8_t b[2];
     PutLe16(b, value);
     FFile.WriteAt(FHeader.BlockOffset(number) + 2 * which, b, 2);
@@ -249,11 +279,87 @@ void TPxDataFile::SetLink(std::uint16_t number, int which, std::uint16_t value) 
 }
 
 int TPxDataFile::Locate(std::int64_t pos, int& slot) const {
-    auto it = std::upper_bound(FStart.begin(), FStart.end(), pos);
-    int idx = static_cast<int>(it - FStart.begin()) - 1;
-    if (idx < 0) idx = 0;
-    slot = static_cast<int>(pos - FStart[static_cast<std::size_t>(idx)]);
+    // Reads mostly go along the chain: the block found last, or the one after it.
+    if (FLocateHint >= 0) {
+        std::int64_t start = FLocateHintStart;
+        for (int idx = FLocateHint; idx < static_cast<int>(FChain.size()) && idx <= FLocateHint + 1; ++idx) {
+            const int count = FChain[static_cast<std::size_t>(idx)].Count;
+            if (pos >= start && pos < start + count) {
+                FLocateHint = idx;
+                FLocateHintStart = start;
+                slot = static_cast<int>(pos - start);
+                return idx;
+            }
+            start += count;
+        }
+    }
+    int idx = 0;
+    if (pos >= 0 && pos < FRecordCount) {
+        idx = FCounts.Find(pos, slot);
+    } else {
+        // Past the end (or before the start): the last block, as the positions run on.
+        idx = std::max(0, static_cast<int>(FChain.size()) - 1);
+        slot = static_cast<int>(pos - FCounts.Start(idx));
+        return idx;
+    }
+    FLocateHint = idx;
+    FLocateHintStart = pos - slot;
     return idx;
+}
+
+const std::uint8_t* TPxDataFile::CachedRecord(std::int64_t pos) const {
+    if (pos >= FAheadStart && pos - FAheadStart < FAheadRecords) {
+        // The run's blocks in turn from the one found last: scans step one record at a time.
+        std::size_t k = std::min(FAheadHint, FAheadFirsts.size() - 1);
+        while (pos < FAheadFirsts[k]) --k;
+        while (k + 1 < FAheadFirsts.size() && pos >= FAheadFirsts[k + 1]) ++k;
+        FAheadHint = k;
+        return FAheadBlocks.data() + k * static_cast<std::size_t>(FHeader.BlockSize()) + pxBlockHeaderSize +
+               static_cast<std::size_t>(pos - FAheadFirsts[k]) * static_cast<std::size_t>(RecordSize());
+    }
+    if (pos < 0 || pos >= FRecordCount || FCached.empty() || FCachedNumber == 0) return nullptr;
+    int slot = 0;
+    const TBlock& b = FChain[static_cast<std::size_t>(Locate(pos, slot))];
+    if (b.Number != FCachedNumber || slot >= PxBlockAddSize(FCached.data()) / RecordSize() + 1) return nullptr;
+    return FCached.data() + pxBlockHeaderSize + static_cast<std::size_t>(slot) * static_cast<std::size_t>(RecordSize());
+}
+
+const std::uint8_t* TPxDataFile::ReadAhead(std::int64_t pos) {
+    DropReadAhead();
+    int slot = 0;
+    const int first = Locate(pos, slot);
+    const std::size_t bs = static_cast<std::size_t>(FHeader.BlockSize());
+    const std::size_t rs = static_cast<std::size_t>(RecordSize());
+    int end = first + 1;
+    while (end < static_cast<int>(FChain.size()) && static_cast<std::size_t>(end - first + 1) * bs <= kReadAheadBytes) ++end;
+    FAheadBlocks.resize(static_cast<std::size_t>(end - first) * bs);
+    // Blocks that follow each other in the file as in the chain come in one read.
+    for (int i = first; i < end;) {
+        int j = i + 1;
+        while (j < end && FChain[static_cast<std::size_t>(j)].Number == FChain[static_cast<std::size_t>(j) - 1].Number + 1) ++j;
+        FFile.ReadAt(FHeader.BlockOffset(FChain[static_cast<std::size_t>(i)].Number),
+                     FAheadBlocks.data() + static_cast<std::size_t>(i - first) * bs, static_cast<std::size_t>(j - i) * bs,
+                     "a data block");
+        i = j;
+    }
+    FAheadFirsts.clear();
+    std::int64_t at = pos - slot;
+    for (int i = first; i < end; ++i) {
+        const TBlock& b = FChain[static_cast<std::size_t>(i)];
+        const std::uint8_t* block = FAheadBlocks.data() + static_cast<std::size_t>(i - first) * bs;
+        const int add = PxBlockAddSize(block);
+        if (add % RecordSize() != 0 || add / RecordSize() + 1 > FHeader.RecordsPerBlock())
+            PxCorrupt(Path(), BlockName(b.Number) + " claims an impossible record count (last record at " +
+                                  std::to_string(add) + ")");
+        if (add / RecordSize() + 1 < b.Count)
+            PxCorrupt(Path(), BlockName(b.Number) + " holds fewer records than when the table was read");
+        FAheadFirsts.push_back(at);
+        at += b.Count;
+    }
+    FAheadStart = pos - slot;
+    FAheadRecords = at - FAheadStart;
+    FAheadHint = 0;
+    return FAheadBlocks.data() + pxBlockHeaderSize + static_cast<std::size_t>(slot) * rs;
 }
 
 void TPxDataFile::Read(std::int64_t pos, std::uint8_t* out) {
@@ -264,6 +370,16 @@ void TPxDataFile::Read(std::int64_t pos, std::uint8_t* out) {
     if (slot >= PxBlockAddSize(FCached.data()) / RecordSize() + 1)
         PxCorrupt(Path(), BlockName(b.Number) + " holds fewer records than when the table was read");
     std::memcpy(out, FCached.data() + pxBlockHeaderSize + slot * RecordSize(), static_cast<std::size_t>(RecordSize()));
+}
+
+const std::uint8_t* TPxDataFile::RecordAt(std::int64_t pos) {
+    if (const std::uint8_t* p = CachedRecord(pos)) return p;
+    int slot = 0;
+    const TBlock& b = FChain[static_cast<std::size_t>(Locate(pos, slot))];
+    LoadBlock(b.Number);
+    if (slot >= PxBlockAddSize(FCached.data()) / RecordSize() + 1)
+        PxCorrupt(Path(), BlockName(b.Number) + " holds fewer records than when the table was read");
+    return FCached.data() + pxBlockHeaderSize + static_cast<std::size_t>(slot) * static_cast<std::size_t>(RecordSize());
 }
 
 std::vector<std::uint8_t> TPxDataFile::Read(std::int64_t pos) {
@@ -334,7 +450,7 @@ std::int64_t TPxDataFile::UpperBound(const std::uint8_t* key, int bytes) {
         else
             h = m;
     }
-    return FStart[static_cast<std::size_t>(found)] + l;
+    return FCounts.Start(found) + l;
 }
 
 void TPxDataFile::ExpectWritable() {
@@ -389,9 +505,8 @@ void TPxDataFile::Insert(std::int64_t pos, const std::uint8_t* record) {
     // At a block boundary the record goes to the end of the earlier block.
     int idx = 0, slot = 0;
     if (pos > 0) {
-        auto it = std::lower_bound(FStart.begin(), FStart.end(), pos);
-        idx = static_cast<int>(it - FStart.begin()) - 1;
-        slot = static_cast<int>(pos - FStart[static_cast<std::size_t>(idx)]);
+        idx = Locate(pos - 1, slot);
+        ++slot;
     }
     const bool last = idx + 1 == static_cast<int>(FChain.size());
     if (FChain[static_cast<std::size_t>(idx)].Count >= capacity && slot == FChain[static_cast<std::size_t>(idx)].Count &&
@@ -401,18 +516,20 @@ void TPxDataFile::Insert(std::int64_t pos, const std::uint8_t* record) {
     }
     TBlock& b = FChain[static_cast<std::size_t>(idx)];
     LoadBlock(b.Number);
-    std::vector<std::uint8_t> block = FCached;
-    std::uint8_t* recs = block.data() + pxBlockHeaderSize;
     if (b.Count < capacity) {
+        // In the block held in memory, which is dropped if the write fails.
+        std::uint8_t* recs = FCached.data() + pxBlockHeaderSize;
         std::memmove(recs + (slot + 1) * rs, recs + slot * rs, static_cast<std::size_t>((b.Count - slot) * rs));
         std::memcpy(recs + slot * rs, record, static_cast<std::size_t>(rs));
+        PutLe16(FCached.data() + 4, static_cast<std::uint16_t>(b.Count * rs));
+        WriteCachedBlock(b.Count + 1);
         ++b.Count;
-        PutLe16(block.data() + 4, static_cast<std::uint16_t>((b.Count - 1) * rs));
-        StoreBlock(b.Number, block);
         if (slot == 0) FFirst[static_cast<std::size_t>(idx)].assign(record, record + rs);
-        RebuildStarts();
+        CountChanged(idx, 1);
         return;
     }
+    std::vector<std::uint8_t> block = FCached;
+    std::uint8_t* recs = block.data() + pxBlockHeaderSize;
 
     // Split: a record appended after the last block starts a new block (so that loading in
     // key order fills blocks); otherwise the upper half moves to the new block.
@@ -481,7 +598,7 @@ void TPxDataFile::Delete(std::int64_t pos) {
         PutLe16(block.data() + 4, static_cast<std::uint16_t>((b.Count - 1) * rs));
         StoreBlock(b.Number, block);
         if (slot == 0) FFirst[static_cast<std::size_t>(idx)].assign(recs, recs + rs);
-        RebuildStarts();
+        CountChanged(idx, -1);
         return;
     }
     const std::uint16_t number = b.Number;

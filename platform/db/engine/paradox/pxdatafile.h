@@ -46,6 +46,48 @@ private:
     std::vector<TPart> FParts;
 };
 
+// How many records come before each block of a chain: a Fenwick tree over the blocks'
+// counts, so that a record more or less in one block, the start of a block and the block
+// of a position each cost log(blocks).
+class TPxChainCounts {
+public:
+    template <typename TBlocks>
+    void Assign(const TBlocks& blocks) {
+        FTree.assign(blocks.size() + 1, 0);
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            FTree[i + 1] += blocks[i].Count;
+            const std::size_t up = (i + 1) + ((i + 1) & (~(i + 1) + 1));
+            if (up < FTree.size()) FTree[up] += FTree[i + 1];
+        }
+        FTopBit = 1;
+        while (FTopBit * 2 <= blocks.size()) FTopBit *= 2;
+    }
+    void Add(int index, int delta) {
+        for (std::size_t k = static_cast<std::size_t>(index) + 1; k < FTree.size(); k += k & (~k + 1)) FTree[k] += delta;
+    }
+    // Records in the blocks before `index`.
+    std::int64_t Start(int index) const {
+        std::int64_t sum = 0;
+        for (std::size_t k = static_cast<std::size_t>(index); k > 0; k -= k & (~k + 1)) sum += FTree[k];
+        return sum;
+    }
+    // The block holding position `pos` (within the records) and the slot in it.
+    int Find(std::int64_t pos, int& slot) const {
+        std::size_t at = 0;
+        for (std::size_t step = FTree.size() > 1 ? FTopBit : 0; step > 0; step /= 2)
+            if (at + step < FTree.size() && FTree[at + step] <= pos) {
+                at += step;
+                pos -= FTree[at];
+            }
+        slot = static_cast<int>(pos);
+        return static_cast<int>(at);
+    }
+
+private:
+    std::vector<std::int64_t> FTree;  // 1-based
+    std::size_t FTopBit = 1;
+};
+
 class TPxDataFile {
 public:
     struct TBlock {
@@ -79,13 +121,22 @@ public:
     int RecordSize() const { return FHeader.RecordSize; }
     const std::vector<TBlock>& Chain() const { return FChain; }
     // Position of the first record of chain block `index`.
-    std::int64_t BlockStart(int index) const { return FStart[static_cast<std::size_t>(index)]; }
+    std::int64_t BlockStart(int index) const { return FCounts.Start(index); }
 
     // Copies the record at `pos` (0 <= pos < RecordCount) into `out` (RecordSize bytes).
     void Read(std::int64_t pos, std::uint8_t* out);
     std::vector<std::uint8_t> Read(std::int64_t pos);
+    // The record at `pos` in the block held in memory (loading it); valid until the next
+    // read or change.
+    const std::uint8_t* RecordAt(std::int64_t pos);
     // True when the block of `pos` is the one held in memory (Read takes it from there).
     bool HoldsInMemory(std::int64_t pos) const;
+    // The record at `pos` when a block held in memory has it (read ahead or read last),
+    // else null; valid until the next read or change of the file.
+    const std::uint8_t* CachedRecord(std::int64_t pos) const;
+    // Reads the block of `pos` and the chain blocks after it, up to 64 KB, and returns the
+    // record at `pos` (0 <= pos < RecordCount); valid as CachedRecord's.
+    const std::uint8_t* ReadAhead(std::int64_t pos);
     // First record of chain block `index` (empty for an empty block).
     const std::vector<std::uint8_t>& FirstRecord(int index) const { return FFirst[static_cast<std::size_t>(index)]; }
     // Chain index of block `number`, -1 when it is not in the chain.
@@ -120,12 +171,18 @@ private:
     void WalkChain();
     void WalkFreeList();
     void RebuildStarts();
+    // Chain block `index` gained or lost records (the chain itself unchanged).
+    void CountChanged(int index, int delta);
     void LoadBlock(std::uint16_t number);
     void StoreBlock(std::uint16_t number, const std::vector<std::uint8_t>& block);
+    // Writes the block held in memory, changed in place, with its new count of `records`;
+    // on failure the block is dropped.
+    void WriteCachedBlock(int records);
     std::vector<std::uint8_t> ReadBlock(std::uint16_t number, const char* what);
     std::uint16_t AllocateBlock();
     void FreeBlock(std::uint16_t number);
     int Locate(std::int64_t pos, int& slot) const; // chain index for pos
+    void DropReadAhead() { FAheadRecords = 0; }
     void SetLink(std::uint16_t number, int which, std::uint16_t value); // 0 next, 1 prev
     void ExpectWritable();
     void Stamp();
@@ -135,7 +192,7 @@ private:
     TPxKeyComparer FComparer;
     bool FSecondaryLabel = false;
     std::vector<TBlock> FChain;
-    std::vector<std::int64_t> FStart;
+    TPxChainCounts FCounts;
     std::vector<std::vector<std::uint8_t>> FFirst; // first record of each chain block
     std::vector<std::uint16_t> FFree;              // the free list, head first
     std::vector<int> FIndexOf;                     // chain index by block number, -1 outside
@@ -143,6 +200,16 @@ private:
     std::int64_t FRecordCount = 0;
     std::uint16_t FCachedNumber = 0;
     std::vector<std::uint8_t> FCached;
+    mutable int FLocateHint = -1;                  // chain index Locate found last, -1 none
+    mutable std::int64_t FLocateHintStart = 0;     // its first position
+    // Consecutive chain blocks read ahead, as read: FAheadRecords records from position
+    // FAheadStart, block k's first at FAheadFirsts[k]. Any change to the file's blocks or
+    // chain drops them.
+    std::vector<std::uint8_t> FAheadBlocks;
+    std::vector<std::int64_t> FAheadFirsts;
+    mutable std::size_t FAheadHint = 0;            // the block CachedRecord found last
+    std::int64_t FAheadStart = 0;
+    std::int64_t FAheadRecords = 0;
 };
 
 // Reads a record's block header fields.

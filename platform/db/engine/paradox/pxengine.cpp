@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "db/engine/paradox/pxcodec.h"
 #include "db/engine/paradox/pxerror.h"
 #include "db/engine/paradox/pxio.h"
 
@@ -204,11 +205,17 @@ public:
     }
     std::int32_t RecNo() const override {
         if (FPos < 0 || FPos >= Count()) return 0;
+        // Record numbers count in primary order.
+        if (FIndex == 0) return static_cast<std::int32_t>(FPos + 1);
         return static_cast<std::int32_t>(FTable.Table().Read(FIndex, FPos).Position + 1);
     }
     bool GotoRecord(std::int32_t recNo) override {
         FTable.Table().Invalidate();
         if (recNo < 1 || recNo > FTable.Table().RecordCount()) return false;
+        if (FIndex == 0) {
+            FPos = recNo - 1;
+            return true;
+        }
         std::int64_t pos = FTable.Table().PositionOf(FIndex, FTable.Table().Read(0, recNo - 1));
         if (pos < 0) return false;
         FPos = pos;
@@ -252,6 +259,75 @@ private:
     TEngineIndexDesc FDesc;
     std::int64_t FPos = -1;
 };
+
+// Decodes fields of the common fixed-size types and of ASCII text from the stored bytes,
+// as TPxTable::Get and ReadRecord would; false for the others.
+bool DecodeStored(const TPxField& f, const std::uint8_t* data, std::uint8_t* buffer, const TFieldSlot& s) {
+    const std::uint8_t* p = data + f.Offset;
+    std::uint8_t* out = buffer + s.Offset;
+    std::int32_t i = 0;
+    double d = 0;
+    switch (f.Type) {
+    case pxfAlpha: {
+        // The text runs to the first NUL; a byte above 0x7F before it needs the code page.
+        constexpr std::uint64_t kLow = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+        int n = 0;
+        bool ended = false;
+        while (!ended && n + 8 <= f.Length) {
+            std::uint64_t w;
+            std::memcpy(&w, p + n, 8);
+            const std::uint64_t zero = (w - kLow) & ~w & kHigh;  // its lowest bit marks the first NUL
+            int take = 8;
+            if (zero != 0) {
+                take = __builtin_ctzll(zero) / 8;
+                ended = true;
+            }
+            const std::uint64_t kept = take == 8 ? ~0ull : (1ull << (8 * take)) - 1;
+            if (w & kHigh & kept) return false;
+            n += take;
+        }
+        while (!ended && n < f.Length && p[n]) {
+            if (p[n] >= 0x80) return false;
+            ++n;
+        }
+        if (n > s.Size) return false;
+        std::memcpy(out, p, static_cast<std::size_t>(n));
+        std::memset(out + n, 0, static_cast<std::size_t>(s.DataSize - n));
+        record::SetNull(buffer, s, n == 0);
+        return true;
+    }
+    case pxfShort: {
+        // Big-endian with the sign bit flipped; all zero bytes are blank (as PxGetInt reads).
+        const auto u = static_cast<std::uint16_t>((p[0] << 8) | p[1]);
+        record::SetNull(buffer, s, u == 0);
+        record::Put<std::int16_t>(buffer, s, u == 0 ? 0 : static_cast<std::int16_t>(u ^ 0x8000u));
+        return true;
+    }
+    case pxfLong:
+    case pxfAutoInc:
+    case pxfTime:
+    case pxfDate: {
+        const std::uint32_t u = (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+        record::SetNull(buffer, s, u == 0);
+        i = static_cast<std::int32_t>(u ^ 0x80000000u);
+        record::Put<std::int32_t>(buffer, s, u == 0 ? 0 : f.Type == pxfDate ? PxDayToDateTimeDays(i) : i);
+        return true;
+    }
+    case pxfNumber:
+    case pxfCurrency:
+    case pxfTimestamp: {
+        const bool null = !PxGetDouble(p, d);
+        record::SetNull(buffer, s, null);
+        record::Put<double>(buffer, s, null ? 0.0 : f.Type == pxfTimestamp ? PxTimestampToDateTime(d) : d);
+        return true;
+    }
+    case pxfLogical:
+        record::SetNull(buffer, s, p[0] == 0);
+        *out = p[0] != 0 && p[0] != 0x80 ? 1 : 0;
+        return true;
+    default: return false;
+    }
+}
 
 } // namespace
 
@@ -394,6 +470,12 @@ std::vector<TEngineIndexDesc> TParadoxTable::Indexes() const {
     return out;
 }
 
+TEngineStats TParadoxTable::Stats() const {
+    TEngineStats stats = FStats;
+    stats.IndexPageReads = FTable.IndexBlockReads();
+    return stats;
+}
+
 std::int32_t TParadoxTable::PhysicalRecordCount() {
     CheckActive();
     FTable.Invalidate();
@@ -412,10 +494,45 @@ TPxRecord TParadoxTable::ReadAt(std::int32_t recNo) {
 }
 
 bool TParadoxTable::ReadRecord(std::int32_t recNo, std::uint8_t* buffer, std::span<const TFieldSlot> slots) {
-    TPxRecord r = ReadAt(recNo);
+    CheckRecNo(recNo);
+    ++FStats.RecordReads;
+    const std::uint8_t* data = FTable.RecordData(recNo - 1);
+    const std::vector<TPxField>& fields = FTable.Fields();
     for (std::size_t i = 0; i < slots.size() && i < FFields.size(); ++i) {
         const TFieldSlot& s = slots[i];
         if (s.DataType == ftUnknown) continue;
+        // The types a scan meets most, straight from the stored bytes.
+        if (s.DataType == FFields[i].DataType && DecodeStored(fields[i], data, buffer, s)) continue;
+        DecodeValues(data, buffer, slots, i);
+        break;
+    }
+    return false;
+}
+
+bool TParadoxTable::ReadField(std::int32_t recNo, int field, std::uint8_t* buffer, const TFieldSlot& slot) {
+    CheckRecNo(recNo);
+    if (field < 0 || field >= static_cast<int>(FFields.size()))
+        DBIError(DBIERR_INVALIDPARAM, "Field " + std::to_string(field) + " does not exist. File: " + FTable.Path());
+    ++FStats.RecordReads;
+    const std::uint8_t* data = FTable.RecordData(recNo - 1);
+    const auto f = static_cast<std::size_t>(field);
+    if (slot.DataType == ftUnknown) return false;
+    if (slot.DataType == FFields[f].DataType && DecodeStored(FTable.Fields()[f], data, buffer, slot)) return false;
+    std::vector<TFieldSlot> slots(f + 1);
+    slots.back() = slot;
+    DecodeValues(data, buffer, slots, f);
+    return false;
+}
+
+void TParadoxTable::DecodeValues(const std::uint8_t* data, std::uint8_t* buffer, std::span<const TFieldSlot> slots,
+                                 std::size_t from) {
+    const std::vector<TPxField>& fields = FTable.Fields();
+    TPxRecord r;
+    r.Data.assign(data, data + FTable.RecordSize());
+    for (std::size_t i = from; i < slots.size() && i < FFields.size(); ++i) {
+        const TFieldSlot& s = slots[i];
+        if (s.DataType == ftUnknown) continue;
+        if (i > from && s.DataType == FFields[i].DataType && DecodeStored(fields[i], data, buffer, s)) continue;
         const int field = static_cast<int>(i);
         const bool null = FTable.IsNull(r, field);
         record::SetNull(buffer, s, null);
@@ -448,7 +565,6 @@ bool TParadoxTable::ReadRecord(std::int32_t recNo, std::uint8_t* buffer, std::sp
         default: DBIError(DBIERR_INVALIDFLDTYPE, "Field " + FFields[i].Name + " cannot be read as this type. File: " + FTable.Path());
         }
     }
-    return false;
 }
 
 std::string TParadoxTable::ReadBlob(std::int32_t recNo, int field) {

@@ -28,11 +28,12 @@ public:
     bool Exclusive() const override { return FTable.Exclusive(); }
     const std::vector<TEngineFieldDesc>& Fields() const override { return FFields; }
     std::vector<TEngineIndexDesc> Indexes() const override;
-    TEngineStats Stats() const override { return FStats; }
+    TEngineStats Stats() const override;
 
     std::int32_t PhysicalRecordCount() override;
     bool IsDeleted(std::int32_t recNo) override;
     bool ReadRecord(std::int32_t recNo, std::uint8_t* buffer, std::span<const TFieldSlot> slots) override;
+    bool ReadField(std::int32_t recNo, int field, std::uint8_t* buffer, const TFieldSlot& slot) override;
     std::string ReadBlob(std::int32_t recNo, int field) override;
     std::int32_t AppendRecord(const std::uint8_t* buffer, std::span<const TFieldSlot> slots,
                               std::span<const std::string* const> blobs = {}) override;
@@ -65,6 +66,8 @@ private:
     void CheckActive() const;
     void CheckRecNo(std::int32_t recNo);
     void Describe();
+    // ReadRecord's way for the fields from slot `from` on, through TPxTable::Get.
+    void DecodeValues(const std::uint8_t* data, std::uint8_t* buffer, std::span<const TFieldSlot> slots, std::size_t from);
     void Store(TPxRecord& record, const std::uint8_t* buffer, std::span<const TFieldSlot> slots,
                std::span<const std::string* const> blobs, bool appending);
     // Raises DBIERR_RECLOCKED when another open holds the record's lock.

@@ -124,6 +124,7 @@ void TPxIndexFile::Open(const std::string& path, const TPxDataFile& data, int ke
 std::vector<std::uint8_t> TPxIndexFile::ReadIndexBlock(std::uint16_t number, int& count) const {
     if (number < 1 || number > FHeader.FileBlocks)
         PxCorrupt(Path(), "an entry leads to block " + std::to_string(number) + " outside the file");
+    ++FBlockReads;
     auto block = FFile.ReadAt(FHeader.BlockOffset(number), static_cast<std::size_t>(FHeader.BlockSize()), "an index block");
     int add = static_cast<std::int16_t>(Le16(block.data() + 4));
     const int rs = FHeader.RecordSize;

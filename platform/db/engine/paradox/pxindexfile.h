@@ -45,6 +45,8 @@ public:
     bool IsOpen() const { return FFile.IsOpen(); }
     const std::string& Path() const { return FFile.Path(); }
     const TPxHeader& Header() const { return FHeader; }
+    // Blocks of the tree read so far, over every file this object opened.
+    std::int64_t BlockReads() const { return FBlockReads; }
 
     // Every level-1 entry in order; checks each block and link of the tree.
     std::vector<TLeaf> Leaves() const;
@@ -62,6 +64,7 @@ private:
     TPxHeader FHeader;
     int FKeyLength = 0;
     std::uint16_t FDataBlocks = 0;
+    mutable std::int64_t FBlockReads = 0;
 };
 
 } // namespace vcl::paradox

@@ -122,7 +122,14 @@ void TPxTable::OpenPrimaryIndex() {
     }
 }
 
+std::int64_t TPxTable::IndexBlockReads() const {
+    std::int64_t reads = FRetiredTreeReads + FPrimary.BlockReads();
+    for (const auto& s : FSecondaries) reads += s->Y.BlockReads();
+    return reads;
+}
+
 void TPxTable::OpenSecondaries() {
+    for (const auto& s : FSecondaries) FRetiredTreeReads += s->Y.BlockReads();
     FSecondaries.clear();
     if (KeyFieldCount() == 0) return;
     const int nkey = KeyFieldCount();
@@ -181,8 +188,17 @@ void TPxTable::OpenSecondaries() {
 }
 
 void TPxTable::Close() {
+    if (FTreesLag && Active()) {
+        try {
+            WriteLaggingTrees(false);
+        } catch (const EPxError&) {
+            // The index-update flag stays set: the next open rebuilds the indexes.
+        }
+    }
+    FTreesLag = false;
     FFresh = false;
     for (auto& s : FSecondaries) {
+        FRetiredTreeReads += s->Y.BlockReads();
         s->Y.Close();
         s->X.Close();
     }
@@ -233,9 +249,8 @@ void TPxTable::Refresh() {
     }
 }
 
-std::int64_t TPxTable::RecordCount() {
+std::int64_t TPxTable::CountAnew() {
     if (!Active()) return 0;
-    if (FFresh) return FData.RecordCount();
     TGuard guard(FOptions.Exclusive, FData.File().Handle(), FPath, false);
     Refresh();
     FFresh = true;
@@ -318,12 +333,27 @@ std::int64_t TPxTable::RecordOfEntry(TSecondary& s, std::int64_t xpos, std::vect
     return pos;
 }
 
+const std::uint8_t* TPxTable::RecordData(std::int64_t pos) {
+    if (!Active()) PxRaise(TPxError::InvalidRequest, FPath, "Table is not open");
+    // The blocks read last under the lock answer without it while the view is fresh.
+    if (FFresh)
+        if (const std::uint8_t* data = FData.CachedRecord(pos)) return data;
+    TGuard guard(FOptions.Exclusive, FData.File().Handle(), FPath, false);
+    Refresh();
+    FFresh = true;
+    if (pos < 0 || pos >= FData.RecordCount())
+        PxRaise(TPxError::InvalidRequest, FPath, "Record " + std::to_string(pos + 1) + " does not exist");
+    // Refresh dropped what others changed since.
+    if (const std::uint8_t* data = FData.CachedRecord(pos)) return data;
+    return FData.ReadAhead(pos);
+}
+
 TPxRecord TPxTable::Read(int index, std::int64_t pos) {
     if (!Active()) PxRaise(TPxError::InvalidRequest, FPath, "Table is not open");
     TPxRecord r;
-    // The block read last under the lock answers without it while the view is fresh.
-    if (index == 0 && FFresh && pos >= 0 && pos < FData.RecordCount() && FData.HoldsInMemory(pos)) {
-        r.Data = FData.Read(pos);
+    if (index == 0) {
+        const std::uint8_t* data = RecordData(pos);
+        r.Data.assign(data, data + FData.RecordSize());
         r.Position = pos;
         r.Original = r.Data;
         return r;
@@ -331,20 +361,13 @@ TPxRecord TPxTable::Read(int index, std::int64_t pos) {
     TGuard guard(FOptions.Exclusive, FData.File().Handle(), FPath, false);
     Refresh();
     FFresh = true;
-    if (index == 0) {
-        if (pos < 0 || pos >= FData.RecordCount())
-            PxRaise(TPxError::InvalidRequest, FPath, "Record " + std::to_string(pos + 1) + " does not exist");
-        r.Data = FData.Read(pos);
-        r.Position = pos;
-    } else {
-        if (index < 0 || index > static_cast<int>(FSecondaries.size()))
-            PxRaise(TPxError::InvalidRequest, FPath, "No index number " + std::to_string(index));
-        if (FIndexesStale) PxRaise(TPxError::Corrupt, FPath, "Index is out of date");
-        TSecondary& s = *FSecondaries[static_cast<std::size_t>(index - 1)];
-        if (pos < 0 || pos >= s.X.RecordCount())
-            PxRaise(TPxError::InvalidRequest, FPath, "Record " + std::to_string(pos + 1) + " does not exist");
-        r.Position = RecordOfEntry(s, pos, r.Data);
-    }
+    if (index < 0 || index > static_cast<int>(FSecondaries.size()))
+        PxRaise(TPxError::InvalidRequest, FPath, "No index number " + std::to_string(index));
+    if (FIndexesStale) PxRaise(TPxError::Corrupt, FPath, "Index is out of date");
+    TSecondary& s = *FSecondaries[static_cast<std::size_t>(index - 1)];
+    if (pos < 0 || pos >= s.X.RecordCount())
+        PxRaise(TPxError::InvalidRequest, FPath, "Record " + std::to_string(pos + 1) + " does not exist");
+    r.Position = RecordOfEntry(s, pos, r.Data);
     r.Original = r.Data;
     return r;
 }

@@ -3,10 +3,13 @@
 // indexes (.Xnn/.Ynn, .XGn/.YGn), kept consistent with each other on every change.
 //
 // Keyed tables keep their records in key order along the block chain; unkeyed tables
-// append. Every change is written through and synced before the call returns: the .DB
-// first, then the secondary indexes, then the trees, which are rebuilt into a temporary
-// file and renamed over the old one. The .DB's index-update flag is set while the indexes
-// lag behind it, so an open after a crash rebuilds them.
+// append. Every change is written through before the call returns: the .DB first, then
+// the secondary indexes, then the trees (adjusted in place, or rebuilt into a temporary
+// file and renamed over the old one). The .DB's index-update flag is set while the indexes
+// lag behind it, so an open after a crash rebuilds them. Exclusive opens, which nobody
+// else reads while they last, leave the trees alone after the first change and build
+// them once at Flush and Close, keeping the flag set until then; they search the data
+// file's blocks meanwhile.
 
 #include <cstdint>
 #include <map>
@@ -110,6 +113,8 @@ public:
     // Field index by name without case; -1 when absent.
     int FieldIndex(const std::string& name) const;
     int KeyFieldCount() const { return FData.Header().KeyFields; }
+    // Bytes of a stored record.
+    int RecordSize() const { return FData.RecordSize(); }
     std::uint16_t CodePage() const { return FData.Header().CodePage; }
     int FileVersion() const { return FData.Header().Version; }
     std::uint32_t AutoIncValue() const { return FData.Header().AutoInc; }
@@ -118,9 +123,11 @@ public:
     // they were when this open last looked at the file under the family lock, until
     // Invalidate or any write through this open. Reads of other blocks, of secondary
     // indexes and writes lock and look again as before.
-    std::int64_t RecordCount();
+    std::int64_t RecordCount() { return FFresh ? FData.RecordCount() : CountAnew(); }
     // The next read takes the family lock and brings the view up to date.
     void Invalidate() { FFresh = false; }
+    // Blocks of the trees (.PX, .Ynn) read so far by this open.
+    std::int64_t IndexBlockReads() const;
     // Index 0 is the primary order (file order for unkeyed tables); 1.. the secondaries.
     int IndexCount() const { return 1 + static_cast<int>(FSecondaries.size()); }
     TPxIndexInfo Index(int index) const;
@@ -130,6 +137,9 @@ public:
     TPxRecord NewRecord() const;
     // The record at `pos` in the order of `index`.
     TPxRecord Read(int index, std::int64_t pos);
+    // The stored bytes of the record at `pos` in primary (file) order, read ahead with the
+    // blocks that follow; valid until the next read or change through this table.
+    const std::uint8_t* RecordData(std::int64_t pos);
     // The first position in `index` order whose first key.size() key fields do not sort
     // below `key`; with `exact`, -1 unless they are equal there.
     std::int64_t Find(int index, const std::vector<TPxValue>& key, bool exact);
@@ -160,7 +170,8 @@ public:
     void Delete(const TPxRecord& record);
 
     // Changes reach the files at once, so that a killed process loses nothing it posted;
-    // Flush also makes them durable against a power failure (fsync of every file).
+    // Flush also makes them durable against a power failure (fsync of every file), with
+    // the trees of an exclusive open brought up to date first.
     void Flush();
 
     // Secondary indexes and rebuilds need an exclusive open.
@@ -187,6 +198,7 @@ private:
         std::uint8_t YType = pxtSecondaryIndex;
     };
 
+    std::int64_t CountAnew();
     bool OpenFamily(); // true when the indexes need a rebuild
     void OpenSecondaries();
     void OpenPrimaryIndex();
@@ -210,6 +222,9 @@ private:
         bool Unchanged = false;
     };
     void BeginChange();
+    // Exclusive opens: builds the trees the changes since the last call left behind and
+    // clears the index-update flag; `sync` makes them durable before the flag goes.
+    void WriteLaggingTrees(bool sync);
     // The indexes after a change; `spots` (the .DB first, then each secondary's .X) let a
     // change inside one block adjust the tree in place.
     void EndChange(const std::vector<TTreeSpot>& spots = {});
@@ -227,6 +242,8 @@ private:
     bool FIndexesStale = false;
     bool FRebuilding = false; // rebuilt index files are synced before they replace the old
     bool FFresh = false;      // the view matches the file as of the last family lock (see RecordCount)
+    std::int64_t FRetiredTreeReads = 0;  // of secondary trees this open no longer has
+    bool FTreesLag = false;   // exclusive opens: the trees miss changes (the flag is set)
 };
 
 } // namespace vcl::paradox

@@ -91,11 +91,35 @@ TPxFile LockForReplace(const std::string& path) {
 } // namespace
 
 void TPxTable::BeginChange() {
-    if (KeyFieldCount() > 0) FData.SetIndexUpdateRequired(true);
+    if (KeyFieldCount() == 0 || (FTreesLag && FData.Header().IndexUpdateRequired)) return;
+    FData.SetIndexUpdateRequired(true);
+}
+
+void TPxTable::WriteLaggingTrees(bool sync) {
+    if (!FTreesLag) return;
+    const bool rebuilding = FRebuilding;
+    FRebuilding = sync;
+    try {
+        if (sync) FData.Sync();
+        for (auto& s : FSecondaries) s->X.Sync();
+        EndChange();
+    } catch (...) {
+        FRebuilding = rebuilding;
+        throw;
+    }
+    FRebuilding = rebuilding;
 }
 
 void TPxTable::EndChange(const std::vector<TTreeSpot>& spots) {
     if (KeyFieldCount() == 0) return;
+    const bool unchanged = std::all_of(spots.begin(), spots.end(), [](const TTreeSpot& s) { return s.Unchanged; });
+    if (FOptions.Exclusive && !spots.empty() && (FTreesLag || !unchanged)) {
+        // Nobody else reads the trees while this open lasts: they are built once, later.
+        FTreesLag = true;
+        FPrimaryValid = false;
+        for (auto& s : FSecondaries) s->YValid = false;
+        return;
+    }
     // A change inside one block of a data file leaves its tree's shape alone: the counts
     // on the path to that block are rewritten in place. Anything else builds a new tree.
     auto inPlace = [&](std::size_t i, TPxIndexFile& tree, const TPxDataFile& data) {
@@ -123,6 +147,7 @@ void TPxTable::EndChange(const std::vector<TTreeSpot>& spots) {
     }
     FData.SetIndexUpdateRequired(false);
     FIndexesStale = false;
+    FTreesLag = false;
 }
 
 std::int64_t TPxTable::Insert(TPxRecord& record) {
@@ -148,7 +173,7 @@ std::int64_t TPxTable::Insert(TPxRecord& record) {
     std::int64_t pos = FData.RecordCount();
     if (KeyFieldCount() > 0) {
         pos = FData.LowerBound(r.Data.data());
-        if (pos < FData.RecordCount() && FData.Comparer().Compare(FData.Read(pos).data(), r.Data.data()) == 0) {
+        if (pos < FData.RecordCount() && FData.Comparer().Compare(FData.RecordAt(pos), r.Data.data()) == 0) {
             h.AutoInc = savedAutoInc;
             PxRaise(TPxError::KeyViolation, FPath, "Key violation");
         }
@@ -316,6 +341,7 @@ void TPxTable::RebuildIndexes() {
 
 void TPxTable::Flush() {
     if (!Active() || FOptions.ReadOnly) return;
+    WriteLaggingTrees(true);
     FData.Sync();
     if (FBlobs.IsOpen()) FBlobs.Sync();
     for (auto& s : FSecondaries) s->X.Sync();
@@ -481,6 +507,7 @@ void TPxTable::DeleteIndex(const std::string& name) {
     s->X.Close();
     if (!s->Info.IndexFile.empty()) RemoveFile(s->Info.IndexFile);
     RemoveFile(s->Info.DataFile);
+    FRetiredTreeReads += s->Y.BlockReads();
     FSecondaries.erase(FSecondaries.begin() + (index - 1));
 }
 
