@@ -9,10 +9,28 @@
 #include <set>
 
 #include "design/registration.h"
+#include "rtl/resources.h"
+#include "ui/core/screen.h"
+#include "ui/forms/datamodule.h"
+#include "ui/forms/form.h"
 
 namespace vcl {
 
 namespace {
+// Whether `object` is of a class whose code lives in `module` (its type information is
+// emitted where the class's virtual functions are).
+bool IsOfModule(const TObject& object, HMODULE module) { return ModuleFromAddress(&typeid(object)) == module; }
+
+// Forms and data modules of the package's classes, open or released and waiting for their
+// release message, would run code that is about to go: they are freed first.
+void FreeFormsOfModule(HMODULE module) {
+    if (!ScreenExists()) return;
+    for (int i = Screen().CustomFormCount() - 1; i >= 0; --i)
+        if (i < Screen().CustomFormCount() && IsOfModule(*Screen().CustomForms(i), module)) Screen().CustomForms(i)->Free();
+    for (int i = Screen().DataModuleCount() - 1; i >= 0; --i)
+        if (i < Screen().DataModuleCount() && IsOfModule(*Screen().DataModules(i), module)) Screen().DataModules(i)->Free();
+}
+
 std::string DlError() {
     const char* e = dlerror();
     return e ? e : "unknown error";
@@ -213,6 +231,7 @@ void TPackageLoader::Unload(std::size_t index) {
     FLibraries.erase(FLibraries.begin() + static_cast<std::ptrdiff_t>(index));
     // The registrations go before the code they point into; dlclose also in case of errors.
     try {
+        FreeFormsOfModule(module);
         UnRegisterModule(module);
     } catch (...) {
         dlclose(handle);

@@ -14,6 +14,7 @@
 #include "design/registration.h"
 #include "design/testdesigner.h"
 #include "graphics/bitmap.h"
+#include "ui/core/screen.h"
 #include "ui/forms/datamodule.h"
 #include "ui/forms/form.h"
 
@@ -103,6 +104,26 @@ TEST(DatabasePackage, LoadedItPutsTheQueryDialogsOnItsPageWithBitmapsAndEditors)
     ExpectRegistered(module);
     tk::ProcessMessages();
     loader.UnloadPackage(module);
+}
+
+TEST(DatabasePackage, UnloadedWhileItsSelectionFormAwaitsItsReleaseItFreesTheFormFirst) {
+    tk::TTestSession session;
+    TPackageLoader loader;
+    HMODULE module = loader.LoadPackage(kPackage);
+    TClass dialogClass = GetClass("TZVQBE2");  // its editor releases the selection form
+    ASSERT_NE(dialogClass, nullptr);
+    TTestDesigner designer(TDataModule::StaticClass());
+    TComponent* component = designer.CreateComponent(dialogClass, nullptr);
+    const int formsBefore = Screen().CustomFormCount();
+    tk::WhenModal([](TForm& f) { f.SetModalResult(mrCancel); });
+    designer.ExecuteVerb(component, 0);
+    ASSERT_EQ(Screen().CustomFormCount(), formsBefore + 1) << "the selection form waits for its release";
+    designer.DeleteComponent(component);
+
+    loader.UnloadPackage(module);
+    EXPECT_EQ(Screen().CustomFormCount(), formsBefore);
+    EXPECT_FALSE(LibraryIsMapped(kPackage));
+    tk::ProcessMessages();  // its release message finds nothing left to run
 }
 
 } // namespace
