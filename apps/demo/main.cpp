@@ -179,6 +179,9 @@ void FilterTour(TTour& tour, demo::TMainForm& form) {
     testkit::WhenModal([&](TForm& dialog) {
         testkit::Click(ButtonCaptioned(dialog, "&Clear"));
         testkit::WhenModal([&](TForm& list) {
+            // The filter just saved is the last row (the table keeps earlier runs' filters).
+            testkit::Click(testkit::FindControl(list, zorva::savedfilters::SListGrid));
+            testkit::PressKey(VK_END, {ssCtrl});
             tour.Shot(list, "The saved filters");
             testkit::Click(testkit::FindControl(list, zorva::savedfilters::SListOK));
         });
