@@ -4,7 +4,9 @@
 #include <string>
 
 #include "graphics/bitmap.h"
+#include "rtl/persistent.h"
 #include "rtl/resources.h"
+#include "rtl/typinfo.h"
 #include "ui/core/paint.h"
 #include "ui/controls/wincontrol.h"
 #include "ui/stdctrls/measure.h"
@@ -40,6 +42,20 @@ inline void LoadGlyph(vcl::TBitBtn* button, const char* name) {
     vcl::TBitmap glyph;
     glyph.LoadFromResourceName(vcl::HInstance(), name);
     button->SetGlyph(&glyph);
+}
+
+// Copies every published text of `source` into `target` (objects of one labels class),
+// and assigns their published sub-objects (the operator captions) the same way.
+inline void AssignTexts(vcl::TPersistent& target, const vcl::TPersistent& source) {
+    for (const vcl::TPropInfo* p : target.ClassType()->Properties()) {
+        if (p->GetStr && p->SetStr) {
+            p->SetStr(&target, p->GetStr(&source));
+        } else if (p->GetObj) {
+            auto* to = dynamic_cast<vcl::TPersistent*>(p->GetObj(&target));
+            auto* from = dynamic_cast<vcl::TPersistent*>(p->GetObj(&source));
+            if (to && from) to->Assign(from);
+        }
+    }
 }
 
 } // namespace zorva::dialogparts

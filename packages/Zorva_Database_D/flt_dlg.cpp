@@ -120,22 +120,7 @@ void TZVFltDlgLabels::Assign(TPersistent* source) {
         inherited::Assign(source);
         return;
     }
-    FAllValuesRequired = from->FAllValuesRequired;
-    FCancelButton = from->FCancelButton;
-    FCaseSensitive = from->FCaseSensitive;
-    FClearButton = from->FClearButton;
-    FConfirmDeleteFilter = from->FConfirmDeleteFilter;
-    FFilterSaved = from->FFilterSaved;
-    FIncludePartialValues = from->FIncludePartialValues;
-    FInvalidFilterFile = from->FInvalidFilterFile;
-    FLoadButton = from->FLoadButton;
-    FNoSavedFilters = from->FNoSavedFilters;
-    FOKButton = from->FOKButton;
-    FOpenFilterTitle = from->FOpenFilterTitle;
-    FSaveButton = from->FSaveButton;
-    FSaveFilterPrompt = from->FSaveFilterPrompt;
-    FSaveFilterTitle = from->FSaveFilterTitle;
-    FTitle = from->FTitle;
+    dialogparts::AssignTexts(*this, *from);
 }
 
 void TZVFltDlgLabels::Publish(TPublisher<TZVFltDlgLabels>& p) {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "design/registration.h"
+#include "dialogparts.h"
 #include "fd_form.h"
 #include "rtl/sysutils.h"
 #include "ui/core/cursors.h"
@@ -42,15 +43,7 @@ void TZVQBEOperators::Assign(TPersistent* source) {
         TPersistent::Assign(source);
         return;
     }
-    FContains = other->FContains;
-    FDoesNotContain = other->FDoesNotContain;
-    FDoesNotEqual = other->FDoesNotEqual;
-    FEquals = other->FEquals;
-    FGreaterThan = other->FGreaterThan;
-    FGreaterThanOrEqualTo = other->FGreaterThanOrEqualTo;
-    FLessThan = other->FLessThan;
-    FLessThanOrEqualTo = other->FLessThanOrEqualTo;
-    FStartsWith = other->FStartsWith;
+    dialogparts::AssignTexts(*this, *other);
 }
 
 void TZVQBEOperators::Publish(TPublisher<TZVQBEOperators>& p) {
@@ -77,26 +70,7 @@ void TZVQBELabels::Assign(TPersistent* source) {
         TPersistent::Assign(source);
         return;
     }
-    FOperators->Assign(other->FOperators.get());
-    FAllValuesRequired = other->FAllValuesRequired;
-    FCancelButton = other->FCancelButton;
-    FCaseSensitive = other->FCaseSensitive;
-    FClearButton = other->FClearButton;
-    FClearFilterWarning = other->FClearFilterWarning;
-    FConfirmDeleteFilter = other->FConfirmDeleteFilter;
-    FDeleteFilterButtonCaption = other->FDeleteFilterButtonCaption;
-    FFilterSaved = other->FFilterSaved;
-    FInvalidFilterFile = other->FInvalidFilterFile;
-    FInvalidFilterSyntax = other->FInvalidFilterSyntax;
-    FLoadButton = other->FLoadButton;
-    FLoadFilterTitle = other->FLoadFilterTitle;
-    FNoSavedFilters = other->FNoSavedFilters;
-    FOKButton = other->FOKButton;
-    FOpenFilterTitle = other->FOpenFilterTitle;
-    FSaveButton = other->FSaveButton;
-    FSaveFilterPrompt = other->FSaveFilterPrompt;
-    FSaveFilterTitle = other->FSaveFilterTitle;
-    FTitle = other->FTitle;
+    dialogparts::AssignTexts(*this, *other);
 }
 
 void TZVQBELabels::Publish(TPublisher<TZVQBELabels>& p) {

@@ -5,6 +5,7 @@
 #include "zvqbe2.h"
 
 #include "design/registration.h"
+#include "dialogparts.h"
 #include "ui/core/windows.h"
 #include "ui/dialogs/msgdlg.h"
 #include "zvqbe2_detail.h"
@@ -23,17 +24,7 @@ void TZVQBE2Operators::Assign(TPersistent* source) {
         TPersistent::Assign(source);
         return;
     }
-    FContains = other->FContains;
-    FDoesNotContain = other->FDoesNotContain;
-    FDoesNotEqual = other->FDoesNotEqual;
-    FEquals = other->FEquals;
-    FGreaterThan = other->FGreaterThan;
-    FGreaterThanOrEqualTo = other->FGreaterThanOrEqualTo;
-    FIsNull = other->FIsNull;
-    FIsNotNull = other->FIsNotNull;
-    FLessThan = other->FLessThan;
-    FLessThanOrEqualTo = other->FLessThanOrEqualTo;
-    FStartsWith = other->FStartsWith;
+    dialogparts::AssignTexts(*this, *other);
 }
 
 const std::string& TZVQBE2Operators::Caption(int position) const {
@@ -69,29 +60,7 @@ void TZVQBE2Labels::Assign(TPersistent* source) {
         TPersistent::Assign(source);
         return;
     }
-    FCancelButton = other->FCancelButton;
-    FCaseSensitive = other->FCaseSensitive;
-    FClearButton = other->FClearButton;
-    FClearFilterWarning = other->FClearFilterWarning;
-    FConfirmDeleteFilter = other->FConfirmDeleteFilter;
-    FConfirmEditFilter = other->FConfirmEditFilter;
-    FDeleteFilterButtonCaption = other->FDeleteFilterButtonCaption;
-    FEditFilterTitle = other->FEditFilterTitle;
-    FFilterSaved = other->FFilterSaved;
-    FInvalidFilterFile = other->FInvalidFilterFile;
-    FInvalidFilterSyntax = other->FInvalidFilterSyntax;
-    FLeadingParenthesis = other->FLeadingParenthesis;
-    FLoadButton = other->FLoadButton;
-    FLoadFilterTitle = other->FLoadFilterTitle;
-    FNoSavedFilters = other->FNoSavedFilters;
-    FOKButton = other->FOKButton;
-    FOpenFilterTitle = other->FOpenFilterTitle;
-    FResaveEditedFilter = other->FResaveEditedFilter;
-    FSaveButton = other->FSaveButton;
-    FSaveFilterPrompt = other->FSaveFilterPrompt;
-    FSaveFilterTitle = other->FSaveFilterTitle;
-    FTitle = other->FTitle;
-    FOperators->Assign(other->FOperators.get());
+    dialogparts::AssignTexts(*this, *other);
 }
 
 void TZVQBE2Labels::Publish(TPublisher<TZVQBE2Labels>& p) {
