@@ -6,6 +6,7 @@
 #include "db/core/dbconsts.h"
 #include "db/sql/database.h"
 #include "db/sql/sqlconsts.h"
+#include "db/sql/sqlrecord.h"
 #include "db/sql/sqlvalues.h"
 #include "rtl/datetime.h"
 #include "rtl/sysutils.h"
@@ -13,10 +14,6 @@
 namespace vcl {
 
 namespace {
-// SQLite's conventions for dates held as numbers: Unix seconds and Julian days.
-constexpr double kUnixEpoch = 25569.0;     // 1970-01-01 as TDateTime
-constexpr double kJulianOffset = 2415018.5;  // Julian day number of 1899-12-30 00:00
-
 TRowStoreKind StoreKindOf(TFieldType t) {
     switch (t) {
     case ftSmallint:
@@ -44,18 +41,6 @@ void PutTextCut(std::uint8_t* rec, const TFieldSlot& s, std::string_view text) {
     rec[s.Offset + static_cast<std::int32_t>(n)] = 0;
 }
 
-const char* KindName(TFieldType t) {
-    switch (t) {
-    case ftBoolean: return "boolean";
-    case ftDate: return "date";
-    case ftTime: return "time";
-    case ftDateTime: return "date and time";
-    case ftBCD: return "decimal";
-    case ftFloat:
-    case ftCurrency: return "floating point";
-    default: return "integer";
-    }
-}
 } // namespace
 
 // The rows read to settle the field types, replayed into the row store once fields exist.
@@ -328,11 +313,6 @@ void TSQLDataSet::StoreRow(const TSqlValues& values) {
     FRows.EndRow();
 }
 
-void TSQLDataSet::ValueError(int column, std::string_view value, const char* kind) const {
-    std::string field = FieldDefs().Items(column)->Name();
-    Error(Format(sqlconsts::SInvalidColumnValue, {std::string(value), kind, field}));
-}
-
 void TSQLDataSet::StoreValue(const TSqlValues& v, int c) {
     TSqlValueKind kind = v.Kind(c);
     if (kind == TSqlValueKind::Null) {
@@ -340,83 +320,30 @@ void TSQLDataSet::StoreValue(const TSqlValues& v, int c) {
         return;
     }
     TFieldType type = FColumnTypes[static_cast<size_t>(c)];
-    auto asInteger = [&]() -> Int64 {
-        Int64 i = 0;
-        double d = 0;
-        switch (kind) {
-        case TSqlValueKind::Integer: return v.AsInt64(c);
-        case TSqlValueKind::Float: d = v.AsDouble(c); break;
-        default: {
-            std::string_view text = v.AsText(c);
-            if (sqlvalues::ParseInt64(text, i)) return i;
-            if (!sqlvalues::ParseDouble(text, d)) ValueError(c, text, KindName(type));
-        }
-        }
-        // Floats in integer columns lose their fraction, as SQLite reads them.
-        if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) ValueError(c, sqlvalues::FormatDouble(d), KindName(type));
-        return static_cast<Int64>(std::trunc(d));
-    };
-    auto asFloat = [&]() -> double {
-        if (kind == TSqlValueKind::Integer) return static_cast<double>(v.AsInt64(c));
-        if (kind == TSqlValueKind::Float) return v.AsDouble(c);
-        std::string_view text = v.AsText(c);
-        double d;
-        if (sqlvalues::ParseDouble(text, d)) return d;
-        if (type == ftCurrency && sqlvalues::ParseMoney(text, d)) return d;
-        ValueError(c, text, KindName(type));
-    };
-    auto asDateTime = [&]() -> TDateTime {
-        if (kind == TSqlValueKind::Integer) return kUnixEpoch + static_cast<double>(v.AsInt64(c)) / SecsPerDay;
-        if (kind == TSqlValueKind::Float) return v.AsDouble(c) - kJulianOffset;
-        std::string_view text = v.AsText(c);
-        TDateTime dt;
-        if (type == ftTime && sqlvalues::ParseTime(text, dt)) return dt;
-        if (sqlvalues::ParseDateTime(text, dt)) return dt;
-        ValueError(c, text, KindName(type));
-    };
-    auto checkRange = [&](Int64 value, Int64 lo, Int64 hi, const char* typeName) {
-        if (value < lo || value > hi)
-            Error(Format(sqlconsts::SValueOutOfRange, {IntToStr(value), FieldDefs().Items(c)->Name(), typeName}));
-        return value;
-    };
+    const std::string prefix = Name().empty() ? std::string() : Name() + ": ";
+    sqlrecord::TValueReader read(
+        v, c, type,
+        [&](std::string_view value, const char* what) {
+            return EDatabaseError(prefix + Format(sqlconsts::SInvalidColumnValue,
+                                                  {std::string(value), what, FieldDefs().Items(c)->Name()}));
+        },
+        [&](Int64 value, const char* typeName) {
+            return EDatabaseError(prefix + Format(sqlconsts::SValueOutOfRange,
+                                                  {IntToStr(value), FieldDefs().Items(c)->Name(), typeName}));
+        });
     switch (type) {
-    case ftSmallint: FRows.PutInteger(checkRange(asInteger(), INT16_MIN, INT16_MAX, "Smallint")); return;
-    case ftWord: FRows.PutInteger(checkRange(asInteger(), 0, UINT16_MAX, "Word")); return;
+    case ftSmallint:
+    case ftWord:
     case ftInteger:
-    case ftAutoInc: FRows.PutInteger(checkRange(asInteger(), INT32_MIN, INT32_MAX, "Integer")); return;
-    case ftLargeint: FRows.PutInteger(asInteger()); return;
-    case ftBoolean: {
-        bool b = false;
-        if (kind == TSqlValueKind::Integer) b = v.AsInt64(c) != 0;
-        else if (kind == TSqlValueKind::Float) b = v.AsDouble(c) != 0;
-        else if (!sqlvalues::ParseBool(v.AsText(c), b)) ValueError(c, v.AsText(c), KindName(type));
-        FRows.PutInteger(b ? 1 : 0);
-        return;
-    }
-    case ftBCD: {
-        Int64 raw = 0;
-        if (kind == TSqlValueKind::Integer) {
-            Int64 i = v.AsInt64(c);
-            if (__builtin_mul_overflow(i, Currency::Scale, &raw)) ValueError(c, IntToStr(i), KindName(type));
-        } else if (kind == TSqlValueKind::Float) {
-            double d = v.AsDouble(c) * Currency::Scale;
-            if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) ValueError(c, v.AsText(c), KindName(type));
-            raw = std::llround(d);
-        } else if (!sqlvalues::ParseDecimal(v.AsText(c), raw)) {
-            ValueError(c, v.AsText(c), KindName(type));
-        }
-        FRows.PutInteger(raw);
-        return;
-    }
-    case ftDate: FRows.PutInteger(static_cast<Int64>(std::floor(asDateTime()))); return;
-    case ftTime: {
-        TDateTime t = asDateTime();
-        FRows.PutInteger(std::llround(std::fabs(t - std::trunc(t)) * MSecsPerDay));
-        return;
-    }
-    case ftDateTime: FRows.PutDouble(asDateTime()); return;
+    case ftAutoInc:
+    case ftLargeint: FRows.PutInteger(read.Whole()); return;
+    case ftBoolean: FRows.PutInteger(read.Boolean() ? 1 : 0); return;
+    case ftBCD: FRows.PutInteger(read.Decimal()); return;
+    case ftDate: FRows.PutInteger(read.Date()); return;
+    case ftTime: FRows.PutInteger(read.Time()); return;
+    case ftDateTime: FRows.PutDouble(read.DateTime()); return;
     case ftFloat:
-    case ftCurrency: FRows.PutDouble(asFloat()); return;
+    case ftCurrency: FRows.PutDouble(read.Float()); return;
     default:
         if (IsBlobType(type) && !(type == ftMemo || type == ftFmtMemo || type == ftOraClob)) FRows.PutBytes(v.AsBytes(c));
         else FRows.PutBytes(v.AsText(c));

@@ -104,7 +104,6 @@ private:
     void StoreRow(const TSqlValues& values);
     void StoreValue(const TSqlValues& values, int column);
     void DecodeRow(Int64 row, std::uint8_t* buffer);
-    [[noreturn]] void ValueError(int column, std::string_view value, const char* kind) const;
 
     std::string FDatabaseName;
     TDatabase* FDatabase = nullptr;

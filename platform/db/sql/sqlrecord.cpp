@@ -29,10 +29,6 @@ const char* KindName(TFieldType t) {
     }
 }
 
-[[noreturn]] void ValueError(std::string_view value, TFieldType type, const std::string& field) {
-    DatabaseError(Format(sqlconsts::SInvalidColumnValue, {std::string(value), KindName(type), field}));
-}
-
 void PutTextCut(std::uint8_t* rec, const TFieldSlot& s, std::string_view text, bool trimBlanks) {
     if (trimBlanks)
         while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
@@ -43,100 +39,120 @@ void PutTextCut(std::uint8_t* rec, const TFieldSlot& s, std::string_view text, b
     rec[s.Offset + static_cast<std::int32_t>(n)] = 0;
 }
 
-Int64 ReadInteger(const TSqlValues& v, int c, TSqlValueKind kind, TFieldType type, const std::string& field) {
+} // namespace
+
+TValueReader::TValueReader(const TSqlValues& values, int column, TFieldType type, TInvalid invalid,
+                           TOutOfRange outOfRange)
+    : FValues(values), FColumn(column), FKind(values.Kind(column)), FType(type), FInvalid(std::move(invalid)),
+      FOutOfRange(std::move(outOfRange)) {}
+
+Int64 TValueReader::AnyWhole() const {
     double d = 0;
-    switch (kind) {
-    case TSqlValueKind::Integer: return v.AsInt64(c);
-    case TSqlValueKind::Float: d = v.AsDouble(c); break;
+    switch (FKind) {
+    case TSqlValueKind::Integer: return FValues.AsInt64(FColumn);
+    case TSqlValueKind::Float: d = FValues.AsDouble(FColumn); break;
     default: {
-        std::string_view text = v.AsText(c);
+        std::string_view text = FValues.AsText(FColumn);
         Int64 i = 0;
         if (sqlvalues::ParseInt64(text, i)) return i;
-        if (!sqlvalues::ParseDouble(text, d)) ValueError(text, type, field);
+        if (!sqlvalues::ParseDouble(text, d)) throw FInvalid(text, KindName(FType));
     }
     }
-    if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) ValueError(sqlvalues::FormatDouble(d), type, field);
+    if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) throw FInvalid(sqlvalues::FormatDouble(d), KindName(FType));
     return static_cast<Int64>(std::trunc(d));
 }
 
-Int64 InRange(Int64 value, Int64 lo, Int64 hi, const char* typeName, const std::string& field) {
-    if (value < lo || value > hi) DatabaseError(Format(sqlconsts::SValueOutOfRange, {IntToStr(value), field, typeName}));
-    return value;
+Int64 TValueReader::Whole() const {
+    Int64 value = AnyWhole();
+    auto check = [&](Int64 lo, Int64 hi, const char* typeName) {
+        if (value < lo || value > hi) throw FOutOfRange(value, typeName);
+        return value;
+    };
+    switch (FType) {
+    case ftSmallint: return check(INT16_MIN, INT16_MAX, "Smallint");
+    case ftWord: return check(0, UINT16_MAX, "Word");
+    case ftInteger:
+    case ftAutoInc: return check(INT32_MIN, INT32_MAX, "Integer");
+    default: return value;
+    }
 }
 
-TDateTime ReadDateTime(const TSqlValues& v, int c, TSqlValueKind kind, TFieldType type, const std::string& field) {
-    if (kind == TSqlValueKind::Integer) return kUnixEpoch + static_cast<double>(v.AsInt64(c)) / SecsPerDay;
-    if (kind == TSqlValueKind::Float) return v.AsDouble(c) - kJulianOffset;
-    std::string_view text = v.AsText(c);
-    TDateTime dt;
-    if (type == ftTime && sqlvalues::ParseTime(text, dt)) return dt;
-    if (sqlvalues::ParseDateTime(text, dt)) return dt;
-    ValueError(text, type, field);
+bool TValueReader::Boolean() const {
+    bool b = false;
+    if (FKind == TSqlValueKind::Integer) b = FValues.AsInt64(FColumn) != 0;
+    else if (FKind == TSqlValueKind::Float) b = FValues.AsDouble(FColumn) != 0;
+    else if (!sqlvalues::ParseBool(FValues.AsText(FColumn), b)) throw FInvalid(FValues.AsText(FColumn), KindName(FType));
+    return b;
 }
-} // namespace
+
+Int64 TValueReader::Decimal() const {
+    Int64 raw = 0;
+    if (FKind == TSqlValueKind::Integer) {
+        Int64 i = FValues.AsInt64(FColumn);
+        if (__builtin_mul_overflow(i, Currency::Scale, &raw)) throw FInvalid(IntToStr(i), KindName(FType));
+    } else if (FKind == TSqlValueKind::Float) {
+        double d = FValues.AsDouble(FColumn) * Currency::Scale;
+        if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) throw FInvalid(FValues.AsText(FColumn), KindName(FType));
+        raw = std::llround(d);
+    } else if (!sqlvalues::ParseDecimal(FValues.AsText(FColumn), raw)) {
+        throw FInvalid(FValues.AsText(FColumn), KindName(FType));
+    }
+    return raw;
+}
+
+double TValueReader::Float() const {
+    if (FKind == TSqlValueKind::Integer) return static_cast<double>(FValues.AsInt64(FColumn));
+    if (FKind == TSqlValueKind::Float) return FValues.AsDouble(FColumn);
+    std::string_view text = FValues.AsText(FColumn);
+    double d = 0;
+    if (sqlvalues::ParseDouble(text, d)) return d;
+    if (FType == ftCurrency && sqlvalues::ParseMoney(text, d)) return d;
+    throw FInvalid(text, KindName(FType));
+}
+
+TDateTime TValueReader::DateTime() const {
+    if (FKind == TSqlValueKind::Integer) return kUnixEpoch + static_cast<double>(FValues.AsInt64(FColumn)) / SecsPerDay;
+    if (FKind == TSqlValueKind::Float) return FValues.AsDouble(FColumn) - kJulianOffset;
+    std::string_view text = FValues.AsText(FColumn);
+    TDateTime dt;
+    if (FType == ftTime && sqlvalues::ParseTime(text, dt)) return dt;
+    if (sqlvalues::ParseDateTime(text, dt)) return dt;
+    throw FInvalid(text, KindName(FType));
+}
+
+std::int32_t TValueReader::Date() const { return static_cast<std::int32_t>(std::floor(DateTime())); }
+
+std::int32_t TValueReader::Time() const {
+    TDateTime t = DateTime();
+    return static_cast<std::int32_t>(std::llround(std::fabs(t - std::trunc(t)) * MSecsPerDay));
+}
 
 void ReadValue(const TSqlValues& v, int c, const TFieldSlot& s, std::uint8_t* rec, const std::string& field) {
     TSqlValueKind kind = v.Kind(c);
     record::SetNull(rec, s, kind == TSqlValueKind::Null);
     if (kind == TSqlValueKind::Null) return;
     TFieldType type = s.DataType;
+    TValueReader read(
+        v, c, type,
+        [&](std::string_view value, const char* what) {
+            return EDatabaseError(Format(sqlconsts::SInvalidColumnValue, {std::string(value), what, field}));
+        },
+        [&](Int64 value, const char* typeName) {
+            return EDatabaseError(Format(sqlconsts::SValueOutOfRange, {IntToStr(value), field, typeName}));
+        });
     switch (type) {
-    case ftSmallint:
-        record::Put<std::int16_t>(rec, s, static_cast<std::int16_t>(
-                                              InRange(ReadInteger(v, c, kind, type, field), INT16_MIN, INT16_MAX, "Smallint", field)));
-        return;
-    case ftWord:
-        record::Put<std::uint16_t>(
-            rec, s, static_cast<std::uint16_t>(InRange(ReadInteger(v, c, kind, type, field), 0, UINT16_MAX, "Word", field)));
-        return;
+    case ftSmallint: record::Put<std::int16_t>(rec, s, static_cast<std::int16_t>(read.Whole())); return;
+    case ftWord: record::Put<std::uint16_t>(rec, s, static_cast<std::uint16_t>(read.Whole())); return;
     case ftInteger:
-    case ftAutoInc:
-        record::Put<std::int32_t>(rec, s, static_cast<std::int32_t>(
-                                              InRange(ReadInteger(v, c, kind, type, field), INT32_MIN, INT32_MAX, "Integer", field)));
-        return;
-    case ftLargeint: record::Put<std::int64_t>(rec, s, ReadInteger(v, c, kind, type, field)); return;
-    case ftBoolean: {
-        bool b = false;
-        if (kind == TSqlValueKind::Integer) b = v.AsInt64(c) != 0;
-        else if (kind == TSqlValueKind::Float) b = v.AsDouble(c) != 0;
-        else if (!sqlvalues::ParseBool(v.AsText(c), b)) ValueError(v.AsText(c), type, field);
-        record::Put<std::uint8_t>(rec, s, b ? 1 : 0);
-        return;
-    }
-    case ftBCD: {
-        Int64 raw = 0;
-        if (kind == TSqlValueKind::Integer) {
-            Int64 i = v.AsInt64(c);
-            if (__builtin_mul_overflow(i, Currency::Scale, &raw)) ValueError(IntToStr(i), type, field);
-        } else if (kind == TSqlValueKind::Float) {
-            double d = v.AsDouble(c) * Currency::Scale;
-            if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) ValueError(v.AsText(c), type, field);
-            raw = std::llround(d);
-        } else if (!sqlvalues::ParseDecimal(v.AsText(c), raw)) {
-            ValueError(v.AsText(c), type, field);
-        }
-        record::Put<std::int64_t>(rec, s, raw);
-        return;
-    }
+    case ftAutoInc: record::Put<std::int32_t>(rec, s, static_cast<std::int32_t>(read.Whole())); return;
+    case ftLargeint: record::Put<std::int64_t>(rec, s, read.Whole()); return;
+    case ftBoolean: record::Put<std::uint8_t>(rec, s, read.Boolean() ? 1 : 0); return;
+    case ftBCD: record::Put<std::int64_t>(rec, s, read.Decimal()); return;
     case ftFloat:
-    case ftCurrency: {
-        double d = 0;
-        if (kind == TSqlValueKind::Integer) d = static_cast<double>(v.AsInt64(c));
-        else if (kind == TSqlValueKind::Float) d = v.AsDouble(c);
-        else if (!sqlvalues::ParseDouble(v.AsText(c), d) && !(type == ftCurrency && sqlvalues::ParseMoney(v.AsText(c), d)))
-            ValueError(v.AsText(c), type, field);
-        record::Put<double>(rec, s, d);
-        return;
-    }
-    case ftDate:
-        record::Put<std::int32_t>(rec, s, static_cast<std::int32_t>(std::floor(ReadDateTime(v, c, kind, type, field))));
-        return;
-    case ftTime: {
-        TDateTime t = ReadDateTime(v, c, kind, type, field);
-        record::Put<std::int32_t>(rec, s, static_cast<std::int32_t>(std::llround(std::fabs(t - std::trunc(t)) * MSecsPerDay)));
-        return;
-    }
-    case ftDateTime: record::Put<double>(rec, s, ReadDateTime(v, c, kind, type, field)); return;
+    case ftCurrency: record::Put<double>(rec, s, read.Float()); return;
+    case ftDate: record::Put<std::int32_t>(rec, s, read.Date()); return;
+    case ftTime: record::Put<std::int32_t>(rec, s, read.Time()); return;
+    case ftDateTime: record::Put<double>(rec, s, read.DateTime()); return;
     default:
         if (IsBlobType(type)) {
             record::Put<std::int64_t>(rec, s, 1);
